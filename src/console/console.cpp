@@ -1,0 +1,70 @@
+#include "console/console.hpp"
+
+#include "console/fd_output.hpp"
+#include "console/text_backend.hpp"
+
+#include <cstring>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace quendix {
+namespace {
+
+bool same_terminal(int a, int b) {
+    struct stat sa {};
+    struct stat sb {};
+    return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 &&
+           sa.st_rdev == sb.st_rdev;
+}
+
+bool holds_our_screen(int fd) {
+    struct winsize size {};
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0) return true;
+    // A terminal that does not know its size is taken to be large enough.
+    if (size.ws_col == 0 || size.ws_row == 0) return true;
+    return size.ws_col >= screen_columns && size.ws_row >= screen_rows;
+}
+
+// Whether the terminal turns a line feed into a carriage return and a line feed.
+bool newline_returns(int fd) {
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0) return true;
+    return (settings.c_oflag & OPOST) && (settings.c_oflag & ONLCR);
+}
+
+} // namespace
+
+console::console(output mode, bool report_on_screen, bool newline_returns)
+    : model_(mode == output::terminal ? terminal_default_attr : text_attr{}), mode_(mode),
+      report_on_screen_(report_on_screen), newline_returns_(newline_returns) {}
+
+console console::for_standard_output() {
+    if (isatty(STDOUT_FILENO) && holds_our_screen(STDOUT_FILENO))
+        return console(output::terminal, same_terminal(STDOUT_FILENO, STDERR_FILENO),
+                       newline_returns(STDOUT_FILENO));
+    return console(output::text, false, false);
+}
+
+void console::report_system_error(int error_number) {
+    std::string report = "Program Return: ";
+    report += error_number == 0 ? "Unknown error" : std::strerror(error_number);
+    report += '\n';
+    if (mode_ == output::terminal) write_all(STDOUT_FILENO, terminal_.update(model_));
+    write_all(STDERR_FILENO, report);
+    if (!report_on_screen_) return;
+    if (newline_returns_) report.insert(report.size() - 1, 1, '\r');
+    terminal_.record_foreign_text(model_, report);
+}
+
+void console::finish() {
+    // Nobody is left to tell when the screen itself cannot be written.
+    if (mode_ == output::terminal)
+        write_all(STDOUT_FILENO, terminal_.finish(model_));
+    else
+        write_all(STDOUT_FILENO, screen_as_text(model_));
+}
+
+} // namespace quendix

@@ -1,0 +1,13 @@
+#pragma once
+#include "console/screen.hpp"
+
+#include <string>
+
+namespace quendix {
+
+// The screen as UTF-8 text lines, for output that is not a terminal: the
+// rows from the first to the last that hold a non-blank character, each
+// without its trailing blanks.
+std::string screen_as_text(const screen& model);
+
+} // namespace quendix

@@ -1,0 +1,50 @@
+#include "driver/arguments.hpp"
+
+namespace quendix {
+
+std::uint16_t leading_number(std::string_view argument) {
+    std::size_t i = 0;
+    const auto is_space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    };
+    while (i < argument.size() && is_space(argument[i])) ++i;
+    bool negative = false;
+    if (i < argument.size() && (argument[i] == '+' || argument[i] == '-'))
+        negative = argument[i++] == '-';
+    // Reduced at every digit, so that no length of digits can overflow.
+    std::uint32_t value = 0;
+    for (; i < argument.size() && argument[i] >= '0' && argument[i] <= '9'; ++i)
+        value = (value * 10 + static_cast<std::uint32_t>(argument[i] - '0')) & 0xFFFFu;
+    if (negative) value = (0x10000u - value) & 0xFFFFu;
+    return static_cast<std::uint16_t>(value);
+}
+
+bool is_time_left(std::string_view argument) { return leading_number(argument) != 0; }
+
+sorted_arguments sort_arguments(const std::vector<std::string_view>& arguments) {
+    sorted_arguments sorted;
+    for (std::string_view argument : arguments) {
+        // A line break would split the user file's line; a Ctrl-Z ends the
+        // file for every later reader.
+        if (argument.find_first_of("\n\r\x1a") != std::string_view::npos) {
+            sorted.refusal = "A new value cannot contain a line break or a Ctrl-Z\n";
+            return sorted;
+        }
+        if (is_time_left(argument)) {
+            if (argument.size() > time_left_size) {
+                sorted.refusal = "A time left can have at most 9 characters\n";
+                return sorted;
+            }
+            sorted.time_left = argument;
+        } else {
+            if (argument.size() > security_level_size) {
+                sorted.refusal = "A security level can have at most 24 characters\n";
+                return sorted;
+            }
+            sorted.security_level = argument;
+        }
+    }
+    return sorted;
+}
+
+} // namespace quendix

@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quendix {
+
+inline constexpr std::size_t security_level_size = 24;
+inline constexpr std::size_t time_left_size = 9;
+
+// The argument's leading integer as the standard text-to-integer conversion
+// reads it (white space, one sign, digits), as a 16-bit value, for digit
+// strings of any length.
+std::uint16_t leading_number(std::string_view argument);
+
+// A non-zero leading number makes an argument a time left; anything else is
+// a security level.
+bool is_time_left(std::string_view argument);
+
+struct sorted_arguments {
+    std::string security_level; // empty: unchanged
+    std::string time_left;      // empty: unchanged
+    // Why an argument cannot be taken, as shown to the user; empty when all can.
+    std::string_view refusal;
+};
+
+// Sorts the arguments first to last; the last one of a kind wins. An
+// argument too long for its slot, or one that would break the file's lines,
+// is refused, never cut.
+sorted_arguments sort_arguments(const std::vector<std::string_view>& arguments);
+
+} // namespace quendix

@@ -1,0 +1,56 @@
+#include "console/console.hpp"
+#include "console/ending.hpp"
+#include "driver/arguments.hpp"
+#include "driver/banner.hpp"
+#include "driver/usage.hpp"
+#include "driver/version_text.hpp"
+#include "userfile/file_names.hpp"
+#include "userfile/rotate_files.hpp"
+#include "userfile/update_user_info.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace quendix;
+
+int main(int argc, char** argv) {
+    const std::string version_text = derive_version_text(revision_keyword);
+
+    console con = console::for_standard_output();
+    const text_attr startup_attribute = con.text_attribute();
+    con.set_text_background(black);
+    con.clear_screen();
+    draw_banner(con, version_text);
+
+    if (argc < 2) show_usage(con, startup_attribute);
+
+    const sorted_arguments sorted = sort_arguments(std::vector<std::string_view>(argv + 1, argv + argc));
+    if (!sorted.refusal.empty()) {
+        con.set_text_colour(white);
+        con.write_text(sorted.refusal);
+        con.set_text_colour(light_red);
+        con.write_text("Program Aborting\n");
+        failure_ending(con, startup_attribute);
+    }
+
+    const user_file_names* names = find_user_file();
+    if (names == nullptr) {
+        con.set_text_colour(yellow);
+        con.write_text(upper_case_names.user_file);
+        con.write_text(" ");
+        con.set_text_colour(white);
+        con.write_text("must be in the current directory\n");
+        con.set_text_colour(light_red);
+        con.write_text("Program Aborting\n");
+        failure_ending(con, startup_attribute);
+    }
+
+    update_user_info(con, startup_attribute, *names, sorted.security_level, sorted.time_left);
+    rotate_files(con, startup_attribute, *names);
+
+    con.move_cursor(35, 20);
+    con.set_text_colour(light_cyan);
+    con.write_text("All Done!\n\n");
+    end_run(con, startup_attribute, 0);
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace quendix {
+
+// Writes an MS-DOS text file through one buffer: every line feed goes out
+// as carriage return and line feed. Each failure is kept with its error
+// number; nothing written after a failure reaches the file.
+class dos_text_writer {
+  public:
+    explicit dos_text_writer(int fd) : fd_(fd) {}
+    dos_text_writer(const dos_text_writer&) = delete;
+    dos_text_writer& operator=(const dos_text_writer&) = delete;
+    ~dos_text_writer() { close_quietly(); }
+
+    bool write(std::string_view text);
+    // Everything out, forced to disk, descriptor closed.
+    bool finish();
+    // Whatever is buffered goes out as far as it can, then the descriptor is closed.
+    void close_quietly();
+
+    // The error number of the failure; 0 where the failed call left none.
+    int error() const { return error_; }
+
+  private:
+    bool flush();
+    bool fail();
+
+    int fd_;
+    std::string pending_;
+    bool failed_ = false;
+    int error_ = 0;
+};
+
+} // namespace quendix

@@ -1,0 +1,20 @@
+#include "userfile/file_failure.hpp"
+
+#include "console/ending.hpp"
+
+namespace quendix {
+
+void abort_on_file(console& con, text_attr startup_attribute, std::string_view what,
+                   std::string_view name, int error_number) {
+    con.set_text_colour(white);
+    con.write_text(what);
+    con.set_text_colour(yellow);
+    con.write_text(name);
+    con.write_text("\n");
+    con.set_text_colour(light_red);
+    con.report_system_error(error_number);
+    con.write_text("Program Aborting\n");
+    failure_ending(con, startup_attribute);
+}
+
+} // namespace quendix

@@ -1,0 +1,14 @@
+#pragma once
+#include "console/console.hpp"
+
+#include <string_view>
+
+namespace quendix {
+
+// A file operation failed: "<what>" in white, the file's name in yellow,
+// the system error report and "Program Aborting" in light red, then the
+// failure ending.
+[[noreturn]] void abort_on_file(console& con, text_attr startup_attribute, std::string_view what,
+                                std::string_view name, int error_number);
+
+} // namespace quendix
