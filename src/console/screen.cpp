@@ -64,7 +64,9 @@ void screen::write_as_terminal(std::string_view bytes) {
     }
 }
 
-void screen::put(std::uint8_t byte) { cells_[index(column_, row_)] = cell{byte, attr_}; }
+void screen::put(std::uint8_t byte) {
+    cells_[index(column_, row_)] = cell{byte, attr_};
+}
 
 void screen::line_feed() {
     if (row_ == screen_rows)

@@ -69,6 +69,8 @@ class screen {
 };
 
 // A cell shows nothing but its background when it holds a blank or a NUL.
-inline bool is_blank(std::uint8_t ch) { return ch == ' ' || ch == 0; }
+inline bool is_blank(std::uint8_t ch) {
+    return ch == ' ' || ch == 0;
+}
 
 } // namespace quendix

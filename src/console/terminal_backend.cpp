@@ -11,7 +11,9 @@ namespace {
 // DOS numbers its colours blue-green-red, ANSI red-green-blue.
 constexpr std::array<int, 8> ansi_of_dos = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void append_number(std::string& out, int n) { out += std::to_string(n); }
+void append_number(std::string& out, int n) {
+    out += std::to_string(n);
+}
 
 // Two cells look alike on a terminal when a blank's foreground cannot be seen.
 bool looks_alike(const cell& a, const cell& b) {

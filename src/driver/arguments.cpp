@@ -19,7 +19,9 @@ std::uint16_t leading_number(std::string_view argument) {
     return static_cast<std::uint16_t>(value);
 }
 
-bool is_time_left(std::string_view argument) { return leading_number(argument) != 0; }
+bool is_time_left(std::string_view argument) {
+    return leading_number(argument) != 0;
+}
 
 sorted_arguments sort_arguments(const std::vector<std::string_view>& arguments) {
     sorted_arguments sorted;

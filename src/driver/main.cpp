@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
 
     if (argc < 2) show_usage(con, startup_attribute);
 
-    const sorted_arguments sorted = sort_arguments(std::vector<std::string_view>(argv + 1, argv + argc));
+    const sorted_arguments sorted =
+        sort_arguments(std::vector<std::string_view>(argv + 1, argv + argc));
     if (!sorted.refusal.empty()) {
         con.set_text_colour(white);
         con.write_text(sorted.refusal);

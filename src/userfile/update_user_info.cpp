@@ -41,9 +41,9 @@ int open_user_file(const char* name, struct stat& st) {
 // not followed.
 int open_new_file(const char* name, const struct stat& like) {
     const mode_t wanted = like.st_mode & 07777;
-    const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK |
-                                    O_CLOEXEC,
-                          wanted & 0777);
+    const int fd =
+        ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
+               wanted & 0777);
     if (fd < 0) return -1;
     struct stat st {};
     int error = 0;
@@ -132,8 +132,8 @@ void update_user_info(console& con, text_attr startup_attribute, const user_file
         }
         bool written;
         if (number == security_level_line && !security_level.empty()) {
-            show_change(con, 12, "Old Security Level: ", line, "New Security Level: ",
-                        security_level);
+            show_change(con, 12, "Old Security Level: ", line,
+                        "New Security Level: ", security_level);
             written = writer.write(security_level) && writer.write("\n");
         } else if (number == time_left_line && !time_left.empty()) {
             show_change(con, 14, "Old Time Left: ", line, "New Time Left: ", time_left);

@@ -1,0 +1,58 @@
+#include "userfile/dos_text_writer.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+using namespace quendix;
+
+namespace {
+
+std::string contents(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    lseek(fd, 0, SEEK_SET);
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    return bytes;
+}
+
+} // namespace
+
+TEST(DosTextWriter, LineFeedsGoOutAsCarriageReturnLineFeed) {
+    FILE* file = std::tmpfile();
+    const int fd = dup(fileno(file));
+    {
+        dos_text_writer writer(dup(fd));
+        ASSERT_TRUE(writer.write("one\n"));
+        ASSERT_TRUE(writer.write(std::string("t\0o\n", 4)));
+        // More than one buffer's worth goes out in full and in order.
+        ASSERT_TRUE(writer.write(std::string(5000, 'z') + "\nend"));
+        ASSERT_TRUE(writer.finish());
+    }
+    EXPECT_EQ(contents(fd),
+              std::string("one\r\nt\0o\r\n", 10) + std::string(5000, 'z') + "\r\nend");
+    close(fd);
+    std::fclose(file);
+}
+
+TEST(DosTextWriter, FailureIsKeptWithItsErrorNumber) {
+    const int fd = open("/dev/full", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    dos_text_writer writer(fd);
+    EXPECT_TRUE(writer.write("buffered\n"));
+    EXPECT_FALSE(writer.finish());
+    EXPECT_EQ(writer.error(), ENOSPC);
+    EXPECT_FALSE(writer.write("after\n"));
+}
+
+TEST(DosTextWriter, WriteThatFillsTheBufferReportsAtOnce) {
+    const int fd = open("/dev/full", O_WRONLY);
+    ASSERT_GE(fd, 0);
+    dos_text_writer writer(fd);
+    EXPECT_FALSE(writer.write(std::string(8192, 'a')));
+    EXPECT_EQ(writer.error(), ENOSPC);
+}

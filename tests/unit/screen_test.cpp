@@ -1,0 +1,136 @@
+#include "console/screen.hpp"
+#include "console/text_backend.hpp"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using namespace quendix;
+
+namespace {
+
+std::string row_text(const screen& s, int row) {
+    std::string text;
+    for (int column = 1; column <= screen_columns; ++column)
+        text += static_cast<char>(s.at(column, row).ch);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+} // namespace
+
+TEST(Screen, LineFeedKeepsColumnAndCarriageReturnGoesToColumnOne) {
+    screen s;
+    s.move_cursor(10, 3);
+    s.write("ab\ncd\r\ne");
+    EXPECT_EQ(row_text(s, 3), std::string(9, ' ') + "ab");
+    EXPECT_EQ(row_text(s, 4), std::string(11, ' ') + "cd");
+    EXPECT_EQ(row_text(s, 5), "e");
+    EXPECT_EQ(s.cursor_column(), 2);
+    EXPECT_EQ(s.cursor_row(), 5);
+}
+
+TEST(Screen, WrapsAfterColumnEighty) {
+    screen s;
+    s.move_cursor(79, 1);
+    s.write("xyz");
+    EXPECT_EQ(s.at(79, 1).ch, 'x');
+    EXPECT_EQ(s.at(80, 1).ch, 'y');
+    EXPECT_EQ(s.at(1, 2).ch, 'z');
+    EXPECT_EQ(s.cursor_column(), 2);
+    EXPECT_EQ(s.cursor_row(), 2);
+}
+
+TEST(Screen, ScrollsAtRowTwentyFiveWithNewRowInCurrentAttribute) {
+    screen s;
+    s.move_cursor(1, 1);
+    s.write("top");
+    s.move_cursor(1, 25);
+    s.write("bottom");
+    s.set_attribute(with_background(s.attribute(), blue));
+    s.write("\n");
+    EXPECT_EQ(row_text(s, 1), "");
+    EXPECT_EQ(row_text(s, 24), "bottom");
+    EXPECT_EQ(s.at(1, 25).attr.background(), blue);
+    EXPECT_EQ(s.cursor_row(), 25);
+    EXPECT_EQ(s.cursor_column(), 7);
+
+    // Filling the last cell wraps at once, and so scrolls.
+    s.move_cursor(80, 25);
+    s.write("!");
+    EXPECT_EQ(s.at(80, 24).ch, '!');
+    EXPECT_EQ(s.cursor_column(), 1);
+    EXPECT_EQ(s.cursor_row(), 25);
+}
+
+TEST(Screen, MovesOutsideTheScreenAreIgnored) {
+    screen s;
+    s.move_cursor(5, 6);
+    for (auto [column, row] : {std::pair{0, 1}, {81, 1}, {1, 0}, {1, 26}, {-3, -3}}) {
+        s.move_cursor(column, row);
+        EXPECT_EQ(s.cursor_column(), 5);
+        EXPECT_EQ(s.cursor_row(), 6);
+    }
+    s.move_cursor(80, 25);
+    EXPECT_EQ(s.cursor_column(), 80);
+    EXPECT_EQ(s.cursor_row(), 25);
+}
+
+TEST(Screen, ClearFillsWithCurrentAttributeAndHomesCursor) {
+    screen s;
+    s.write("junk");
+    s.move_cursor(40, 20);
+    s.set_attribute(text_attr{0x1E});
+    s.clear();
+    EXPECT_EQ(s.cursor_column(), 1);
+    EXPECT_EQ(s.cursor_row(), 1);
+    EXPECT_EQ(s.at(1, 1), (cell{' ', text_attr{0x1E}}));
+    EXPECT_EQ(s.at(80, 25), (cell{' ', text_attr{0x1E}}));
+    EXPECT_EQ(s.cleared_with(), text_attr{0x1E});
+}
+
+TEST(Screen, EveryOtherByteFillsACell) {
+    screen s;
+    s.write(std::string("\x1b\x07\x08\t\x1a\0\xff", 7));
+    const std::string expected("\x1b\x07\x08\t\x1a\0\xff", 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(s.at(i + 1, 1).ch, static_cast<unsigned char>(expected[i])) << i;
+    EXPECT_EQ(s.cursor_column(), 8);
+}
+
+TEST(Attribute, ColourAndBackgroundOperationsTouchOnlyTheirBits) {
+    struct row {
+        std::uint8_t before;
+        bool colour;
+        unsigned value;
+        std::uint8_t after;
+    };
+    const row cases[] = {
+        {0x07, true, yellow, 0x0E}, {0x17, true, white, 0x1F},  {0x9F, true, red, 0x14},
+        {0x1F, true, 0x8C, 0x9C},   {0x07, false, blue, 0x17},  {0x8E, false, light_grey, 0xFE},
+        {0x7F, false, 0x0A, 0x2F},  {0x9E, false, black, 0x8E},
+    };
+    for (const auto& c : cases) {
+        const text_attr a{c.before};
+        const text_attr b = c.colour ? with_colour(a, c.value) : with_background(a, c.value);
+        EXPECT_EQ(b.bits, c.after) << std::hex << int(c.before) << " " << c.value;
+    }
+}
+
+TEST(Attribute, SettingAColourDropsOnlyThatDefault) {
+    text_attr a = terminal_default_attr;
+    a = with_background(a, black);
+    EXPECT_TRUE(a.default_fg);
+    EXPECT_FALSE(a.default_bg);
+    a = with_colour(a, yellow);
+    EXPECT_FALSE(a.default_fg);
+}
+
+TEST(TextBackend, UsedRowsOnlyWithoutTrailingBlanksAsUtf8) {
+    screen s;
+    s.move_cursor(3, 4);
+    s.write("\xC9\xCD\xBB   ");
+    s.move_cursor(1, 6);
+    s.write("\x1b x");
+    EXPECT_EQ(screen_as_text(s), "  \u2554\u2550\u2557\n\n\u2190 x\n");
+    EXPECT_EQ(screen_as_text(screen{}), "");
+}
