@@ -3,7 +3,9 @@
 #include "console/fd_output.hpp"
 #include "console/text_backend.hpp"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -35,6 +37,16 @@ bool newline_returns(int fd) {
     return (settings.c_oflag & OPOST) && (settings.c_oflag & ONLCR);
 }
 
+// A closed standard descriptor would be given to the next file we open, and
+// the screen or the error report would then be written into that file.
+void keep_standard_descriptors_open() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null_fd = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null_fd >= 0 && null_fd != fd) close(null_fd);
+    }
+}
+
 } // namespace
 
 console::console(output mode, bool report_on_screen, bool newline_returns)
@@ -42,6 +54,7 @@ console::console(output mode, bool report_on_screen, bool newline_returns)
       report_on_screen_(report_on_screen), newline_returns_(newline_returns) {}
 
 console console::for_standard_output() {
+    keep_standard_descriptors_open();
     if (isatty(STDOUT_FILENO) && holds_our_screen(STDOUT_FILENO))
         return console(output::terminal, same_terminal(STDOUT_FILENO, STDERR_FILENO),
                        newline_returns(STDOUT_FILENO));

@@ -15,6 +15,9 @@ void append_number(std::string& out, int n) {
     out += std::to_string(n);
 }
 
+// Gaps up to this many cells are filled with blanks instead of a cursor move.
+constexpr int short_gap = 5;
+
 // Two cells look alike on a terminal when a blank's foreground cannot be seen.
 bool looks_alike(const cell& a, const cell& b) {
     if (a.ch != b.ch || a.attr.background() != b.attr.background() ||
@@ -51,6 +54,14 @@ void terminal_backend::move_to(std::string& out, int column, int row) {
     row_ = row;
 }
 
+bool terminal_backend::blanks_in_pen(const screen& model, int from, int to, int row) const {
+    for (int column = from; column < to; ++column) {
+        const cell& c = model.at(column, row);
+        if (c.ch != ' ' || !looks_alike(c, cell{' ', pen_})) return false;
+    }
+    return true;
+}
+
 void terminal_backend::draw_changes(std::string& out, const screen& model) {
     if (!started_ || model.clear_count() != clears_seen_) {
         if (!started_) {
@@ -76,6 +87,12 @@ void terminal_backend::draw_changes(std::string& out, const screen& model) {
         for (int column = 1; column <= screen_columns; ++column) {
             const cell& wanted = model.at(column, row);
             if (looks_alike(wanted, shown_.at(column, row))) continue;
+            if (row == row_ && column > column_ && column - column_ <= short_gap &&
+                blanks_in_pen(model, column_, column, row)) {
+                // Blanks over the gap are shorter than a cursor move.
+                out.append(static_cast<std::size_t>(column - column_), ' ');
+                column_ = column;
+            }
             move_to(out, column, row);
             set_pen(out, wanted.attr);
             append_cp437_utf8(out, wanted.ch);

@@ -23,6 +23,7 @@ class terminal_backend {
     void draw_changes(std::string& out, const screen& model);
     void set_pen(std::string& out, text_attr attr);
     void move_to(std::string& out, int column, int row);
+    bool blanks_in_pen(const screen& model, int from, int to, int row) const;
 
     screen shown_;
     bool started_ = false;
