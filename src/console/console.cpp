@@ -4,6 +4,7 @@
 #include "console/text_backend.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -55,6 +56,8 @@ console::console(output mode, bool report_on_screen, bool newline_returns)
 
 console console::for_standard_output() {
     keep_standard_descriptors_open();
+    // A reader that went away must not turn a finished run into a killed one.
+    signal(SIGPIPE, SIG_IGN);
     if (isatty(STDOUT_FILENO) && holds_our_screen(STDOUT_FILENO))
         return console(output::terminal, same_terminal(STDOUT_FILENO, STDERR_FILENO),
                        newline_returns(STDOUT_FILENO));
@@ -65,9 +68,12 @@ void console::report_system_error(int error_number) {
     std::string report = "Program Return: ";
     report += error_number == 0 ? "Unknown error" : std::strerror(error_number);
     report += '\n';
-    if (mode_ == output::terminal) write_all(STDOUT_FILENO, terminal_.update(model_));
+    if (!report_on_screen_) {
+        write_all(STDERR_FILENO, report);
+        return;
+    }
+    write_all(STDOUT_FILENO, terminal_.update(model_));
     write_all(STDERR_FILENO, report);
-    if (!report_on_screen_) return;
     if (newline_returns_) report.insert(report.size() - 1, 1, '\r');
     terminal_.record_foreign_text(model_, report);
 }
