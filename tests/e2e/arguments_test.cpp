@@ -1,0 +1,175 @@
+// How the command line is sorted into a security level and a time left,
+// seen through the user file the run installs and the screen it leaves.
+#include "e2e/e2e_support.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quendix::e2e {
+namespace {
+
+using testing::dos_lines;
+using testing::run_quendix;
+using testing::scratch_dir;
+
+struct sorting_case {
+    const char* name;
+    std::vector<std::string> args;
+    // What lines 8 and 12 become; empty when the line stays as it was.
+    std::string time_left;
+    std::string security_level;
+};
+
+void PrintTo(const sorting_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EndToEndArgumentSorting : public ::testing::TestWithParam<sorting_case> {};
+
+TEST_P(EndToEndArgumentSorting, InstallsTheSortedValues) {
+    const sorting_case& c = GetParam();
+    scratch_dir dir;
+    const std::string original = testing::example("USERINFO.DAT");
+    dir.write("USERINFO.DAT", original);
+
+    const auto result = run_quendix(dir.path(), c.args);
+
+    std::vector<std::string> lines = sample_lines();
+    expected_screen screen;
+    if (!c.security_level.empty()) {
+        lines[11] = c.security_level;
+        put_security_level_report(screen, U"V-USER", shown(c.security_level));
+    }
+    if (!c.time_left.empty()) {
+        lines[7] = c.time_left;
+        put_time_left_report(screen, U"30", shown(c.time_left));
+    }
+    put_all_done(screen);
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, screen.plain());
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(dir.read("USERINFO.DAT"), dos_lines(lines));
+    EXPECT_EQ(dir.read("USERINFO.BAK"), original);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"USERINFO.BAK", "USERINFO.DAT"}));
+}
+
+// Digit strings longer than any machine integer: the value mod 65536 is
+// decided by the last 16 digits alone, since 10^16 is a multiple of 65536.
+const std::string forty_digits_zero = "123456789012345678901234"
+                                      "0000000000065536";
+const std::string forty_digits_one = "123456789012345678901234"
+                                     "0000000000065537";
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, EndToEndArgumentSorting,
+    ::testing::Values(sorting_case{"LevelThenTime", {"V-SYSOP", "45"}, "45", "V-SYSOP"},
+                      sorting_case{"TimeThenLevel", {"45", "V-SYSOP"}, "45", "V-SYSOP"},
+                      sorting_case{"ZeroIsALevel", {"0"}, "", "0"},
+                      sorting_case{"DoubleZeroIsALevel", {"00"}, "", "00"},
+                      sorting_case{"MinusZeroIsALevel", {"-0"}, "", "-0"},
+                      sorting_case{"PlusZeroIsALevel", {"+0"}, "", "+0"},
+                      sorting_case{"LettersBehindDigitsStayInTheTime", {"45min"}, "45min", ""},
+                      sorting_case{"NegativeTimeAsTyped", {"-5"}, "-5", ""},
+                      sorting_case{"SixteenBitWrapToZeroIsALevel", {"65536"}, "", "65536"},
+                      sorting_case{"TwiceSixteenBitWrapIsALevel", {"131072"}, "", "131072"},
+                      sorting_case{"SixteenBitWrapToOneIsATime", {"65537"}, "65537", ""},
+                      sorting_case{"LeadingBlankSkipped", {" 45"}, " 45", ""},
+                      sorting_case{"LeadingTabSkipped", {"\t7"}, "\t7", ""},
+                      sorting_case{"SecondTimeWins", {"10", "20"}, "20", ""},
+                      sorting_case{"SecondLevelWins", {"ABC", "XYZ"}, "", "XYZ"},
+                      sorting_case{"LaterOfEachKindWins", {"10", "ABC", "20", "XYZ"}, "20", "XYZ"},
+                      sorting_case{"LevelOfTwentyFourCharacters",
+                                   {"ABCDEFGHIJKLMNOPQRSTUVWX"},
+                                   "",
+                                   "ABCDEFGHIJKLMNOPQRSTUVWX"},
+                      sorting_case{"TimeOfNineCharacters", {"123456789"}, "123456789", ""},
+                      sorting_case{"OneEmptyArgument", {""}, "", ""},
+                      sorting_case{"AllArgumentsEmpty", {"", ""}, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct refusal_case {
+    const char* name;
+    std::vector<std::string> args;
+    // The refusal as it lands on the screen: it starts behind the banner's
+    // contact line at (51, 9), wraps after column 80 into row 10, and its
+    // line feed keeps the column for "Program Aborting" on row 11.
+    std::u32string row_9;
+    std::u32string row_10;
+    int aborting_column;
+};
+
+void PrintTo(const refusal_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const refusal_case level_too_long{
+    "", {}, U"A security level can have at m", U"ost 24 characters", 18};
+const refusal_case time_too_long{"", {}, U"A time left can have at most 9", U" characters", 12};
+const refusal_case line_break{
+    "", {}, U"A new value cannot contain a l", U"ine break or a Ctrl-Z", 22};
+
+refusal_case refusal(const char* name, std::vector<std::string> args, const refusal_case& kind) {
+    refusal_case c = kind;
+    c.name = name;
+    c.args = std::move(args);
+    return c;
+}
+
+expected_screen refusal_screen(const refusal_case& c) {
+    expected_screen screen;
+    screen.put(51, 9, c.row_9);
+    screen.put(1, 10, c.row_10);
+    screen.put(c.aborting_column, 11, U"Program Aborting");
+    return screen;
+}
+
+class EndToEndArgumentRefusal : public ::testing::TestWithParam<refusal_case> {};
+
+TEST_P(EndToEndArgumentRefusal, TouchesNoFile) {
+    const refusal_case& c = GetParam();
+    scratch_dir dir;
+    const std::string original = testing::example("USERINFO.DAT");
+    dir.write("USERINFO.DAT", original);
+
+    const auto result = run_quendix(dir.path(), c.args);
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, refusal_screen(c).plain());
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(dir.read("USERINFO.DAT"), original);
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"USERINFO.DAT"});
+}
+
+// The arguments are judged before the user file is looked for.
+TEST_P(EndToEndArgumentRefusal, ComesBeforeTheMissingFileMessage) {
+    const refusal_case& c = GetParam();
+    scratch_dir dir;
+
+    const auto result = run_quendix(dir.path(), c.args);
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, refusal_screen(c).plain());
+    EXPECT_TRUE(dir.names().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, EndToEndArgumentRefusal,
+    ::testing::Values(
+        refusal("LevelOfTwentyFiveCharacters", {"ABCDEFGHIJKLMNOPQRSTUVWXY"}, level_too_long),
+        refusal("TimeOfTenCharacters", {"1234567890"}, time_too_long),
+        refusal("LongArgumentAfterAGoodOne", {"V-SYSOP", "45", "1234567890"}, time_too_long),
+        // 10^39 as a saturated machine integer would be non-zero: a time.
+        refusal("FortyDigitsPowerOfTenIsALevel", {"1" + std::string(39, '0')}, level_too_long),
+        refusal("FortyDigitsZeroModuloIsALevel", {forty_digits_zero}, level_too_long),
+        refusal("FortyDigitsOneModuloIsATime", {forty_digits_one}, time_too_long),
+        refusal("NegativeFortyDigitsZeroModuloIsALevel", {"-" + forty_digits_zero}, level_too_long),
+        refusal("FortyNinesIsATime", {std::string(40, '9')}, time_too_long),
+        refusal("LineFeedInALevel", {"V-\nSYSOP"}, line_break),
+        refusal("LineFeedInATime", {"45\n"}, line_break),
+        refusal("CarriageReturnInATime", {"4\r5"}, line_break),
+        refusal("CtrlZAlone", {"\x1a"}, line_break),
+        refusal("CtrlZBehindAGoodArgument", {"V-SYSOP", "V-\x1a"}, line_break)),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quendix::e2e

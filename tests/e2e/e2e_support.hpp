@@ -1,0 +1,69 @@
+#pragma once
+#include "support/run_process.hpp"
+#include "support/scratch_dir.hpp"
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace quendix::e2e {
+
+// The plain-text screen a run should leave, built from the positions its
+// texts are drawn at. It starts with the banner, which every run draws.
+// put() does not wrap: a text that wraps on the real screen is placed here
+// piece by piece, so that each test shows where the pieces land.
+class expected_screen {
+  public:
+    expected_screen();
+    expected_screen& put(int column, int row, std::u32string_view text);
+    // Rows from the first to the last non-blank one, trailing blanks
+    // removed, as UTF-8 lines.
+    std::string plain() const;
+
+  private:
+    std::vector<std::u32string> rows_;
+};
+
+// The old and new value reports of a run: the time left on rows 14 and 15,
+// the security level on rows 12 and 13.
+void put_time_left_report(expected_screen& screen, std::u32string_view old_value,
+                          std::u32string_view new_value);
+void put_security_level_report(expected_screen& screen, std::u32string_view old_value,
+                               std::u32string_view new_value);
+void put_all_done(expected_screen& screen);
+
+// The short-file message when it starts at the end of the banner's contact
+// line, (51, 9); `user_file` is the name as used, in either case.
+void put_short_file_at_banner(expected_screen& screen, std::string_view user_file, int count);
+
+// A failure about a file ("Cannot open " and its name) at the end of the
+// banner's contact line, then "Program Aborting" behind the line feed.
+void put_file_failure_at_banner(expected_screen& screen, std::u32string_view what_and_name);
+
+// ASCII text as the screen shows it (a tab is the CP437 glyph of 0x09).
+std::u32string shown(std::string_view text);
+
+// "line 01" to "line NN": the lines of the numbered fixtures.
+std::vector<std::string> numbered_lines(int first, int last);
+std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b);
+
+// The lines of examples/USERINFO.DAT without their CR LF.
+std::vector<std::string> sample_lines();
+
+// The permission bits of an entry, or -1.
+int mode_of(const testing::scratch_dir& dir, const std::string& name);
+
+// Sets the process's umask for the life of the value.
+class scoped_umask {
+  public:
+    explicit scoped_umask(mode_t mask);
+    ~scoped_umask();
+    scoped_umask(const scoped_umask&) = delete;
+    scoped_umask& operator=(const scoped_umask&) = delete;
+
+  private:
+    mode_t old_;
+};
+
+} // namespace quendix::e2e

@@ -1,0 +1,228 @@
+// What a run does to the directory: which names appear, the permissions of
+// the new user file, entries of the wrong kind, and the lower-case names.
+#include "e2e/e2e_support.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quendix::e2e {
+namespace {
+
+using testing::dos_lines;
+using testing::fixture;
+using testing::run_quendix;
+using testing::scratch_dir;
+using names = std::vector<std::string>;
+
+std::string typical_result() {
+    std::vector<std::string> lines = sample_lines();
+    lines[7] = "45";
+    lines[11] = "V-SYSOP";
+    return dos_lines(lines);
+}
+
+struct mode_case {
+    const char* name;
+    mode_t user_file_mode;
+    bool stale_new_file;
+};
+
+void PrintTo(const mode_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EndToEndFileModes : public ::testing::TestWithParam<mode_case> {};
+
+// The user file may hold a password: its copy must not be wider, whatever
+// the umask or a left-over USERINFO.NEW allows.
+TEST_P(EndToEndFileModes, NewUserFileKeepsThePermissions) {
+    const mode_case& c = GetParam();
+    scoped_umask permissive(0);
+    scratch_dir dir;
+    const std::string original = testing::example("USERINFO.DAT");
+    dir.write("USERINFO.DAT", original);
+    ASSERT_EQ(chmod((dir / "USERINFO.DAT").c_str(), c.user_file_mode), 0);
+    if (c.stale_new_file) {
+        dir.write("USERINFO.NEW", "stale text that is longer than the whole new file would be\n");
+        ASSERT_EQ(chmod((dir / "USERINFO.NEW").c_str(), 0666), 0);
+    }
+
+    const auto result = run_quendix(dir.path(), {"V-SYSOP", "45"});
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
+    EXPECT_EQ(mode_of(dir, "USERINFO.DAT"), static_cast<int>(c.user_file_mode));
+    EXPECT_EQ(dir.read("USERINFO.BAK"), original);
+    EXPECT_EQ(mode_of(dir, "USERINFO.BAK"), static_cast<int>(c.user_file_mode));
+    EXPECT_EQ(dir.names(), (names{"USERINFO.BAK", "USERINFO.DAT"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndFileModes,
+                         ::testing::Values(mode_case{"OwnerOnly", 0600, false},
+                                           mode_case{"OwnerOnlyOverStaleNewFile", 0600, true},
+                                           mode_case{"GroupReadable", 0640, false},
+                                           mode_case{"GroupReadableOverStaleNewFile", 0640, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct wrong_entry_case {
+    const char* name;
+    // Makes the directory; USERINFO.DAT holds the sample unless this
+    // replaces it.
+    std::function<void(const scratch_dir&)> prepare;
+    std::u32string message;
+    // The report on standard error; empty where only its prefix is fixed.
+    std::string report;
+    // Checks that what was planted is left as it was.
+    std::function<void(const scratch_dir&)> check;
+};
+
+void PrintTo(const wrong_entry_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void user_file_unchanged(const scratch_dir& dir) {
+    EXPECT_EQ(dir.read("USERINFO.DAT"), testing::example("USERINFO.DAT"));
+}
+
+class EndToEndWrongEntries : public ::testing::TestWithParam<wrong_entry_case> {};
+
+TEST_P(EndToEndWrongEntries, FailAtTheOpenAndTouchNothing) {
+    const wrong_entry_case& c = GetParam();
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", testing::example("USERINFO.DAT"));
+    c.prepare(dir);
+    const names before = dir.names();
+
+    // A FIFO that were opened for a blocking read would wait for ever.
+    const auto result = run_quendix(dir.path(), {"V-SYSOP", "45"}, {"timeout", "60"});
+
+    expected_screen screen;
+    put_file_failure_at_banner(screen, c.message);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, screen.plain());
+    if (c.report.empty()) {
+        EXPECT_TRUE(result.err.starts_with("Program Return: ")) << result.err;
+        EXPECT_TRUE(result.err.ends_with("\n")) << result.err;
+        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
+    } else {
+        EXPECT_EQ(result.err, c.report);
+    }
+    EXPECT_EQ(dir.names(), before);
+    c.check(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, EndToEndWrongEntries,
+    ::testing::Values(
+        wrong_entry_case{"UserFileIsADirectory",
+                         [](const scratch_dir& dir) {
+                             std::filesystem::remove(dir / "USERINFO.DAT");
+                             std::filesystem::create_directory(dir / "USERINFO.DAT");
+                         },
+                         U"Cannot open USERINFO.DAT", "Program Return: Is a directory\n",
+                         [](const scratch_dir& dir) {
+                             EXPECT_TRUE(std::filesystem::is_directory(dir / "USERINFO.DAT"));
+                             EXPECT_TRUE(std::filesystem::is_empty(dir / "USERINFO.DAT"));
+                         }},
+        wrong_entry_case{"UserFileIsAFifo",
+                         [](const scratch_dir& dir) {
+                             std::filesystem::remove(dir / "USERINFO.DAT");
+                             ASSERT_EQ(mkfifo((dir / "USERINFO.DAT").c_str(), 0600), 0);
+                         },
+                         U"Cannot open USERINFO.DAT", "Program Return: Invalid argument\n",
+                         [](const scratch_dir& dir) {
+                             EXPECT_TRUE(std::filesystem::is_fifo(dir / "USERINFO.DAT"));
+                         }},
+        wrong_entry_case{"NewFileIsALinkToAnotherFile",
+                         [](const scratch_dir& dir) {
+                             dir.write("target.txt", "somebody else's file\n");
+                             std::filesystem::create_symlink("target.txt", dir / "USERINFO.NEW");
+                         },
+                         U"Cannot open USERINFO.NEW", "",
+                         [](const scratch_dir& dir) {
+                             user_file_unchanged(dir);
+                             EXPECT_EQ(dir.read("target.txt"), "somebody else's file\n");
+                             EXPECT_EQ(std::filesystem::read_symlink(dir / "USERINFO.NEW"),
+                                       "target.txt");
+                         }},
+        wrong_entry_case{"NewFileIsALinkToNothing",
+                         [](const scratch_dir& dir) {
+                             std::filesystem::create_symlink("planted.txt", dir / "USERINFO.NEW");
+                         },
+                         U"Cannot open USERINFO.NEW", "",
+                         [](const scratch_dir& dir) {
+                             user_file_unchanged(dir);
+                             EXPECT_FALSE(dir.exists("planted.txt"));
+                         }},
+        wrong_entry_case{
+            "NewFileIsADirectory",
+            [](const scratch_dir& dir) { std::filesystem::create_directory(dir / "USERINFO.NEW"); },
+            U"Cannot open USERINFO.NEW", "Program Return: Is a directory\n",
+            [](const scratch_dir& dir) {
+                user_file_unchanged(dir);
+                EXPECT_TRUE(std::filesystem::is_empty(dir / "USERINFO.NEW"));
+            }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EndToEndLowerCaseNames, UsedWhenOnlyTheyExist) {
+    scratch_dir dir;
+    const std::string original = testing::example("USERINFO.DAT");
+    dir.write("userinfo.dat", original);
+
+    const auto result = run_quendix(dir.path(), {"V-SYSOP", "45"});
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(dir.names(), (names{"userinfo.bak", "userinfo.dat"}));
+    EXPECT_EQ(dir.read("userinfo.dat"), typical_result());
+    EXPECT_EQ(dir.read("userinfo.bak"), original);
+}
+
+TEST(EndToEndLowerCaseNames, MessagesNameTheFilesAsUsed) {
+    scratch_dir dir;
+    const std::string original = fixture("e2e/ten_lines.dat");
+    dir.write("userinfo.dat", original);
+
+    const auto result = run_quendix(dir.path(), {"", ""});
+
+    expected_screen screen;
+    put_short_file_at_banner(screen, "userinfo.dat", 10);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, screen.plain());
+    EXPECT_EQ(dir.names(), (names{"userinfo.dat", "userinfo.new"}));
+    EXPECT_EQ(dir.read("userinfo.dat"), original);
+    EXPECT_EQ(dir.read("userinfo.new"), dos_lines(numbered_lines(1, 10)));
+}
+
+TEST(EndToEndLowerCaseNames, NewFileNamedInLowerCase) {
+    scratch_dir dir;
+    dir.write("userinfo.dat", testing::example("USERINFO.DAT"));
+    std::filesystem::create_directory(dir / "userinfo.new");
+
+    const auto result = run_quendix(dir.path(), {"V-SYSOP"});
+
+    expected_screen screen;
+    put_file_failure_at_banner(screen, U"Cannot open userinfo.new");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, screen.plain());
+    EXPECT_EQ(result.err, "Program Return: Is a directory\n");
+}
+
+TEST(EndToEndLowerCaseNames, UpperCaseWinsWhereBothExist) {
+    scratch_dir dir;
+    const std::string original = testing::example("USERINFO.DAT");
+    dir.write("USERINFO.DAT", original);
+    dir.write("userinfo.dat", "another user\r\n");
+
+    const auto result = run_quendix(dir.path(), {"V-SYSOP", "45"});
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(dir.names(), (names{"USERINFO.BAK", "USERINFO.DAT", "userinfo.dat"}));
+    EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
+    EXPECT_EQ(dir.read("userinfo.dat"), "another user\r\n");
+}
+
+} // namespace
+} // namespace quendix::e2e

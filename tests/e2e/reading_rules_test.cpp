@@ -1,0 +1,194 @@
+// How the user file is read: line ends, Ctrl-Z, the 78-character pieces,
+// and what a file too short leaves behind.
+#include "e2e/e2e_support.hpp"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace quendix::e2e {
+namespace {
+
+using testing::dos_lines;
+using testing::fixture;
+using testing::run_quendix;
+using testing::scratch_dir;
+
+const std::vector<std::string> level_and_time{"V-SYSOP", "45"};
+const std::vector<std::string> no_values{"", ""};
+
+struct passing_case {
+    const char* name;
+    const char* fixture_file;
+    std::vector<std::string> args;
+    // The installed USERINFO.DAT.
+    std::string installed;
+    // Old values as shown; empty when no report is drawn.
+    std::u32string old_time_left;
+    std::u32string old_security_level;
+};
+
+void PrintTo(const passing_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Lines 8 and 12 of `lines` replaced by the values of level_and_time.
+std::vector<std::string> with_values(std::vector<std::string> lines) {
+    lines.at(7) = "45";
+    lines.at(11) = "V-SYSOP";
+    return lines;
+}
+
+const std::string x100(100, 'x');
+const std::string y77(77, 'y');
+const std::string z78(78, 'z');
+
+class EndToEndReadingPasses : public ::testing::TestWithParam<passing_case> {};
+
+TEST_P(EndToEndReadingPasses, InstallsTheFirstEighteenLines) {
+    const passing_case& c = GetParam();
+    scratch_dir dir;
+    const std::string original = fixture(std::string("e2e/") + c.fixture_file);
+    dir.write("USERINFO.DAT", original);
+
+    const auto result = run_quendix(dir.path(), c.args);
+
+    expected_screen screen;
+    if (!c.old_security_level.empty())
+        put_security_level_report(screen, c.old_security_level, U"V-SYSOP");
+    if (!c.old_time_left.empty()) put_time_left_report(screen, c.old_time_left, U"45");
+    put_all_done(screen);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, screen.plain());
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(dir.read("USERINFO.DAT"), c.installed);
+    EXPECT_EQ(dir.read("USERINFO.BAK"), original);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"USERINFO.BAK", "USERINFO.DAT"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, EndToEndReadingPasses,
+    ::testing::Values(
+        passing_case{"LineFeedsOnly", "lf_18_lines.dat", level_and_time,
+                     dos_lines(with_values(numbered_lines(1, 18))), U"line 08", U"line 12"},
+        passing_case{"CarriageReturnLineFeeds", "crlf_18_lines.dat", level_and_time,
+                     dos_lines(with_values(numbered_lines(1, 18))), U"line 08", U"line 12"},
+        passing_case{"EmptyValuesCopyWithDosLineEnds", "lf_18_lines.dat", no_values,
+                     dos_lines(numbered_lines(1, 18)), U"", U""},
+        passing_case{"LinesAfterTheEighteenthDropped", "twenty_five_lines.dat", level_and_time,
+                     dos_lines(with_values(numbered_lines(1, 18))), U"line 08", U"line 12"},
+        passing_case{"CtrlZAfterTheEighteenthLineHarmless", "ctrl_z_after_18.dat", level_and_time,
+                     dos_lines(with_values(numbered_lines(1, 18))), U"line 08", U"line 12"},
+        // Line 3 is read as a piece of 78 and one of 22 with its line feed:
+        // the eighth read is the file's line 7, the twelfth its line 11.
+        passing_case{"LongLineShiftsTheCount", "long_line_3.dat", level_and_time,
+                     dos_lines(concat(concat(numbered_lines(1, 2), {x100}),
+                                      concat(concat(numbered_lines(4, 6), {"45"}),
+                                             concat(concat(numbered_lines(8, 10), {"V-SYSOP"}),
+                                                    numbered_lines(12, 17))))),
+                     U"line 07", U"line 11"},
+        // 77 characters and the line feed fill one read exactly.
+        passing_case{"LineOf77IsOneRead", "line_2_of_77.dat", level_and_time,
+                     dos_lines(with_values(concat(concat(numbered_lines(1, 1), {y77}),
+                                                  numbered_lines(3, 18)))),
+                     U"line 08", U"line 12"},
+        // 78 characters fill a read; the line feed is a piece of its own.
+        passing_case{"LineOf78IsTwoReads", "line_2_of_78.dat", level_and_time,
+                     dos_lines(concat(concat(numbered_lines(1, 1), {z78}),
+                                      concat(concat(numbered_lines(3, 6), {"45"}),
+                                             concat(concat(numbered_lines(8, 10), {"V-SYSOP"}),
+                                                    numbered_lines(12, 17))))),
+                     U"line 07", U"line 11"},
+        // The eighteenth read stops at its 78th character and never meets
+        // the end of the data, so the missing line feed goes unnoticed.
+        passing_case{"UnendedLastLineOf78Passes", "last_line_78_unended.dat", level_and_time,
+                     dos_lines(with_values(numbered_lines(1, 17))) + z78, U"line 08", U"line 12"},
+        // Carriage returns vanish wherever they stand and take no room in a
+        // read: line 5 holds 77 characters besides its ten of them.
+        passing_case{"CarriageReturnsDropped", "carriage_returns.dat", level_and_time,
+                     dos_lines(with_values(concat(
+                         concat(numbered_lines(1, 2), {"line 03", "", "a" + std::string(76, 'b')}),
+                         concat(concat(numbered_lines(6, 7), {"30"}), numbered_lines(9, 18))))),
+                     U"30", U"line 12"},
+        passing_case{
+            "NulBytesCarriedOver",
+            "nul_bytes.dat",
+            {"45"},
+            dos_lines(concat(concat(numbered_lines(1, 2), {std::string("ab\0cd", 5)}),
+                             concat(concat(numbered_lines(4, 7), {"45", std::string(3, '\0')}),
+                                    numbered_lines(10, 18)))),
+            U"3 0",
+            U""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct failing_case {
+    const char* name;
+    const char* fixture_file;
+    std::vector<std::string> args;
+    // USERINFO.NEW as left behind: the lines written before the failure.
+    std::string left_behind;
+    std::function<void(expected_screen&)> draw;
+};
+
+void PrintTo(const failing_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EndToEndReadingFails : public ::testing::TestWithParam<failing_case> {};
+
+TEST_P(EndToEndReadingFails, LeavesTheUserFileAndThePartialCopy) {
+    const failing_case& c = GetParam();
+    scratch_dir dir;
+    const std::string original = fixture(std::string("e2e/") + c.fixture_file);
+    dir.write("USERINFO.DAT", original);
+
+    const auto result = run_quendix(dir.path(), c.args);
+
+    expected_screen screen;
+    c.draw(screen);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, screen.plain());
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(dir.read("USERINFO.DAT"), original);
+    EXPECT_EQ(dir.read("USERINFO.NEW"), c.left_behind);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"USERINFO.DAT", "USERINFO.NEW"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, EndToEndReadingFails,
+    ::testing::Values(
+        failing_case{"EmptyFile", "empty.dat", level_and_time, "",
+                     [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 0); }},
+        // The report of line 12 leaves the cursor behind "V-SYSOP" on row 13
+        // and its line feed takes it to (47, 14), where the message starts.
+        failing_case{"NoLineFeedBehindTheEighteenthLine", "no_final_line_feed.dat", level_and_time,
+                     dos_lines(with_values(numbered_lines(1, 17))),
+                     [](expected_screen& s) {
+                         put_security_level_report(s, U"line 12", U"V-SYSOP");
+                         put_time_left_report(s, U"line 08", U"45");
+                         s.put(47, 14, U"Unexpected end of file");
+                         s.put(69, 15, U"USERINFO.DAT");
+                         s.put(1, 16, U" should have 18 lines, I only counted 17");
+                     }},
+        // Only the time left: the message starts at (37, 16), behind "45".
+        failing_case{"TenLines",
+                     "ten_lines.dat",
+                     {"45"},
+                     dos_lines(concat(concat(numbered_lines(1, 7), {"45"}), numbered_lines(9, 10))),
+                     [](expected_screen& s) {
+                         put_time_left_report(s, U"line 08", U"45");
+                         s.put(37, 16, U"Unexpected end of file");
+                         s.put(59, 17, U"USERINFO.DAT should ha");
+                         s.put(1, 18, U"ve 18 lines, I only counted 10");
+                     }},
+        failing_case{"TenLinesNoValues", "ten_lines.dat", no_values,
+                     dos_lines(numbered_lines(1, 10)),
+                     [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 10); }},
+        // The fifth read meets the Ctrl-Z after "li": it fails although it
+        // delivered characters, and nothing behind the Ctrl-Z is read.
+        failing_case{"CtrlZInsideTheFifthLine", "ctrl_z_in_line_5.dat", level_and_time,
+                     dos_lines(numbered_lines(1, 4)),
+                     [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 4); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quendix::e2e
