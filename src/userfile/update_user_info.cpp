@@ -38,12 +38,12 @@ int open_user_file(const char* name, struct stat& st) {
 
 // The new file, created with the user file's permissions (which may guard a
 // password) and, for root, its owner. A link planted under the new name is
-// not followed.
+// not followed, and an old new file is emptied only once it is known to be
+// a regular file of its own: a second name would carry our writes elsewhere.
 int open_new_file(const char* name, const struct stat& like) {
     const mode_t wanted = like.st_mode & 07777;
-    const int fd =
-        ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
-               wanted & 0777);
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
+                          wanted & 0777);
     if (fd < 0) return -1;
     struct stat st {};
     int error = 0;
@@ -51,6 +51,8 @@ int open_new_file(const char* name, const struct stat& like) {
         error = errno;
     } else if (!S_ISREG(st.st_mode)) {
         error = EINVAL;
+    } else if (st.st_nlink > 1) {
+        error = EMLINK;
     } else {
         if (geteuid() == 0) (void)fchown(fd, like.st_uid, like.st_gid);
         // Some file systems keep no permissions; only a file left wider
@@ -59,6 +61,7 @@ int open_new_file(const char* name, const struct stat& like) {
             error = errno;
             if (fstat(fd, &st) == 0 && (st.st_mode & 07777 & ~wanted) == 0) error = 0;
         }
+        if (error == 0 && ftruncate(fd, 0) != 0) error = errno;
     }
     if (error != 0) {
         ::close(fd);

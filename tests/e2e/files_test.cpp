@@ -157,6 +157,18 @@ INSTANTIATE_TEST_SUITE_P(
                              user_file_unchanged(dir);
                              EXPECT_FALSE(dir.exists("planted.txt"));
                          }},
+        wrong_entry_case{"NewFileIsASecondNameOfAnotherFile",
+                         [](const scratch_dir& dir) {
+                             dir.write("target.txt", "somebody else's file\n");
+                             std::filesystem::create_hard_link(dir / "target.txt",
+                                                               dir / "USERINFO.NEW");
+                         },
+                         U"Cannot open USERINFO.NEW", "Program Return: Too many links\n",
+                         [](const scratch_dir& dir) {
+                             user_file_unchanged(dir);
+                             EXPECT_EQ(dir.read("target.txt"), "somebody else's file\n");
+                             EXPECT_EQ(dir.read("USERINFO.NEW"), "somebody else's file\n");
+                         }},
         wrong_entry_case{
             "NewFileIsADirectory",
             [](const scratch_dir& dir) { std::filesystem::create_directory(dir / "USERINFO.NEW"); },
