@@ -1,0 +1,261 @@
+#include "install_check.hpp"
+#include "strace_injection.hpp"
+#include "support/run_process.hpp"
+#include "support/scratch_dir.hpp"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace quendix::testing;
+
+namespace {
+
+enum class content { absent, old_text, new_text, old_backup, any };
+
+struct injected_case {
+    const char* name;
+    // The entries whose calls are counted for the faults' `when`.
+    std::vector<std::string> watched;
+    std::vector<injection> faults;
+    // What the screen shows after the banner and the old and new values:
+    // "All Done!" for a completed run, else the failure's first line.
+    std::string message;
+    // The report on standard error; empty for a completed run.
+    std::string report;
+    content user_file;
+    content new_file;
+    content backup;
+};
+
+std::ostream& operator<<(std::ostream& out, const injected_case& c) {
+    return out << c.name;
+}
+
+const std::string older_backup = "an older backup\r\n";
+
+std::optional<std::string> expected(content what, const install_texts& texts) {
+    switch (what) {
+    case content::old_text:
+        return texts.old_text;
+    case content::new_text:
+        return texts.new_text;
+    case content::old_backup:
+        return texts.old_backup;
+    default:
+        return std::nullopt;
+    }
+}
+
+void expect_content(const scratch_dir& dir, const std::string& name, content what,
+                    const install_texts& texts) {
+    if (what == content::any) return;
+    if (what == content::absent) {
+        EXPECT_FALSE(dir.exists(name)) << name << " should be gone";
+        return;
+    }
+    EXPECT_EQ(dir.read(name), expected(what, texts)) << name;
+}
+
+injection error(const char* syscall, const char* errno_name, const char* when = "1") {
+    return {syscall, std::string("error=") + errno_name, when};
+}
+
+class InjectedFailure : public ::testing::TestWithParam<injected_case> {};
+
+TEST_P(InjectedFailure, EndsAsTheFailedCallRequires) {
+    QUENDIX_REQUIRE_STRACE();
+    const auto& c = GetParam();
+    scratch_dir dir;
+    const std::string old_text = example("USERINFO.DAT");
+    const install_texts texts{old_text, with_values(old_text, "V-SYSOP", "45"), older_backup,
+                              "NOTES.TXT", "not the program's\r\n"};
+    lay_out(dir, texts);
+
+    const auto run =
+        run_quendix(dir.path(), {"V-SYSOP", "45"}, strace_wrapper(dir, c.watched, c.faults));
+
+    const bool completes = c.report.empty();
+    EXPECT_EQ(run.status, completes ? 0 : 1) << run.out << run.err;
+    EXPECT_TRUE(on_screen(run.out, c.message)) << run.out;
+    if (completes) {
+        EXPECT_EQ(run.err.find("Program Return"), std::string::npos) << run.err;
+    } else {
+        EXPECT_TRUE(on_screen(run.out, "Program Aborting")) << run.out;
+        EXPECT_FALSE(on_screen(run.out, "All Done!")) << run.out;
+        EXPECT_NE(run.err.find("Program Return: " + c.report + "\n"), std::string::npos) << run.err;
+    }
+    expect_content(dir, "USERINFO.DAT", c.user_file, texts);
+    expect_content(dir, "USERINFO.NEW", c.new_file, texts);
+    expect_content(dir, "USERINFO.BAK", c.backup, texts);
+    for (const auto& problem : install_problems(dir, run, texts)) ADD_FAILURE() << problem;
+}
+
+using enum content;
+const std::vector<std::string> watch_new{"USERINFO.NEW"};
+const std::vector<std::string> watch_user{"USERINFO.DAT"};
+
+const injected_case injected_cases[] = {
+    {"OpenUserFileRefused",
+     watch_user,
+     {error("openat", "EACCES")},
+     "Cannot open USERINFO.DAT",
+     "Permission denied",
+     old_text,
+     absent,
+     old_backup},
+    {"ReadUserFileFails",
+     watch_user,
+     {error("read", "EIO")},
+     "Cannot read USERINFO.DAT",
+     "Input/output error",
+     old_text,
+     any,
+     old_backup},
+    {"OpenNewFileRefused",
+     watch_new,
+     {error("openat", "EACCES")},
+     "Cannot open USERINFO.NEW",
+     "Permission denied",
+     old_text,
+     absent,
+     old_backup},
+    {"WriteNewFileFindsDiskFull",
+     watch_new,
+     {error("write", "ENOSPC")},
+     "Cannot write USERINFO.NEW",
+     "No space left on device",
+     old_text,
+     any,
+     old_backup},
+    {"FsyncNewFileFails",
+     watch_new,
+     {error("fsync", "EIO")},
+     "Cannot write USERINFO.NEW",
+     "Input/output error",
+     old_text,
+     any,
+     old_backup},
+    // A file system that cannot force data to disk has nothing to wait for.
+    {"FsyncNewFileUnsupported",
+     watch_new,
+     {error("fsync", "EINVAL")},
+     "All Done!",
+     "",
+     new_text,
+     absent,
+     old_text},
+    {"CloseNewFileFails",
+     watch_new,
+     {error("close", "EIO")},
+     "Cannot write USERINFO.NEW",
+     "Input/output error",
+     old_text,
+     any,
+     old_backup},
+    {"DeleteBackupRefused",
+     {"USERINFO.BAK"},
+     {error("unlink", "EPERM")},
+     "Cannot delete USERINFO.BAK",
+     "Operation not permitted",
+     old_text,
+     new_text,
+     old_backup},
+    // Hard links refused, as on FAT: the plain rename takes over.
+    {"LinkRefusedEPERM",
+     watch_user,
+     {error("link", "EPERM")},
+     "All Done!",
+     "",
+     new_text,
+     absent,
+     old_text},
+    {"LinkRefusedEOPNOTSUPP",
+     watch_user,
+     {error("link", "EOPNOTSUPP")},
+     "All Done!",
+     "",
+     new_text,
+     absent,
+     old_text},
+    {"LinkRefusedEMLINK",
+     watch_user,
+     {error("link", "EMLINK")},
+     "All Done!",
+     "",
+     new_text,
+     absent,
+     old_text},
+    {"LinkRefusedENOSYS",
+     watch_user,
+     {error("link", "ENOSYS")},
+     "All Done!",
+     "",
+     new_text,
+     absent,
+     old_text},
+    {"LinkFails",
+     watch_user,
+     {error("link", "EIO")},
+     "Cannot rename USERINFO.DAT",
+     "Input/output error",
+     old_text,
+     new_text,
+     any},
+    {"RenameAfterRefusedLinkFails",
+     watch_user,
+     {error("link", "EPERM"), error("rename", "EIO")},
+     "Cannot rename USERINFO.DAT",
+     "Input/output error",
+     old_text,
+     new_text,
+     any},
+    {"RenameNewFileFails",
+     watch_new,
+     {error("rename", "EIO")},
+     "Cannot rename USERINFO.NEW",
+     "Input/output error",
+     old_text,
+     new_text,
+     any},
+    // The plain rename had moved the old file away: it must be back.
+    {"RenameNewFileFailsAfterRefusedLink",
+     all_user_entries,
+     {error("link", "EPERM"), error("rename", "EIO", "2")},
+     "Cannot rename USERINFO.NEW",
+     "Input/output error",
+     old_text,
+     new_text,
+     any},
+    {"OpenDirectoryRefused",
+     {"."},
+     {error("openat", "EACCES")},
+     "Cannot write the current directory",
+     "Permission denied",
+     new_text,
+     absent,
+     old_text},
+    {"FsyncDirectoryFails",
+     {"."},
+     {error("fsync", "EIO")},
+     "Cannot write the current directory",
+     "Input/output error",
+     new_text,
+     absent,
+     old_text},
+    {"FsyncDirectoryUnsupported",
+     {"."},
+     {error("fsync", "EINVAL")},
+     "All Done!",
+     "",
+     new_text,
+     absent,
+     old_text},
+};
+
+INSTANTIATE_TEST_SUITE_P(Strace, InjectedFailure, ::testing::ValuesIn(injected_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,89 @@
+#include "install_check.hpp"
+
+#include <stdexcept>
+
+namespace quendix::testing {
+namespace {
+
+constexpr int user_file_lines = 18;
+
+std::vector<std::string> split_dos_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+std::string describe(const std::optional<std::string>& content, const install_texts& texts) {
+    if (!content) return "no regular file";
+    if (*content == texts.old_text) return "the old text";
+    if (*content == texts.new_text) return "the new text";
+    if (*content == texts.old_backup) return "the old backup";
+    return std::to_string(content->size()) + " other bytes";
+}
+
+} // namespace
+
+std::string with_values(const std::string& user_file, const std::string& security_level,
+                        const std::string& time_left) {
+    std::vector<std::string> lines = split_dos_lines(user_file);
+    if (lines.size() < user_file_lines) throw std::invalid_argument("not a whole user file");
+    lines.resize(user_file_lines);
+    if (!time_left.empty()) lines[7] = time_left;
+    if (!security_level.empty()) lines[11] = security_level;
+    return dos_lines(lines);
+}
+
+bool on_screen(const std::string& plain_output, const std::string& text) {
+    // Each row back to its 80 cells (one UTF-8 sequence each), so that the
+    // blank a wrapped text had in column 80 is there again.
+    std::string joined;
+    std::size_t cells = 0;
+    for (const char c : plain_output) {
+        if (c == '\n') {
+            joined.append(cells < 80 ? 80 - cells : 0, ' ');
+            cells = 0;
+            continue;
+        }
+        joined += c;
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++cells;
+    }
+    return joined.find(text) != std::string::npos;
+}
+
+void lay_out(const scratch_dir& dir, const install_texts& texts) {
+    dir.write("USERINFO.DAT", texts.old_text);
+    dir.write("USERINFO.BAK", texts.old_backup);
+    dir.write(texts.bystander_name, texts.bystander_text);
+}
+
+std::vector<std::string> install_problems(const scratch_dir& dir, const run_result& run,
+                                          const install_texts& texts) {
+    std::vector<std::string> problems;
+    const auto user_file = dir.read("USERINFO.DAT");
+    const auto backup = dir.read("USERINFO.BAK");
+    const bool old_installed = user_file == texts.old_text;
+    const bool new_installed = user_file == texts.new_text;
+    if (!old_installed && !new_installed)
+        problems.push_back("USERINFO.DAT holds " + describe(user_file, texts));
+
+    const bool completed = new_installed && backup == texts.old_text;
+    const bool all_done = on_screen(run.out, "All Done!");
+    if (run.status == 0 && !completed)
+        problems.push_back("status 0 with USERINFO.DAT holding " + describe(user_file, texts) +
+                           " and USERINFO.BAK " + describe(backup, texts));
+    if (run.status == 0 && !all_done) problems.push_back("status 0 without \"All Done!\"");
+    if (run.status != 0 && all_done)
+        problems.push_back("\"All Done!\" with status " + std::to_string(run.status));
+
+    if (dir.read(texts.bystander_name) != texts.bystander_text)
+        problems.push_back(texts.bystander_name + " changed");
+    for (const auto& name : dir.names())
+        if (name != "USERINFO.DAT" && name != "USERINFO.NEW" && name != "USERINFO.BAK" &&
+            name != texts.bystander_name)
+            problems.push_back("unexpected entry " + name);
+    return problems;
+}
+
+} // namespace quendix::testing
