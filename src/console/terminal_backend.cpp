@@ -134,8 +134,9 @@ void terminal_backend::record_foreign_text(screen& model, std::string_view bytes
     shown_.set_attribute(model.attribute());
     shown_.write_as_terminal(bytes);
     model.write_as_terminal(bytes);
-    column_ = shown_.cursor_column();
-    row_ = shown_.cursor_row();
+    // Our next output is placed by an explicit move, whatever the terminal did.
+    column_ = 0;
+    row_ = 0;
 }
 
 } // namespace quendix

@@ -1,0 +1,35 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quendix::testing {
+
+// Where the child's standard error goes; its standard output is always the
+// pseudo-terminal.
+enum class error_stream { terminal, null, pipe };
+
+struct pty_run_result {
+    // The exit status, or 128 plus the signal that ended the process.
+    int status = -1;
+    // Everything the terminal side received, in order.
+    std::string bytes;
+    // Standard error, when it went to a pipe.
+    std::string err;
+    // The child did not finish in time and was killed.
+    bool timed_out = false;
+    // The terminal's settings (modes and control characters) differ after the run.
+    bool tty_settings_changed = false;
+};
+
+// Runs the built quendix in `dir` on a fresh pseudo-terminal of the given size
+// (standard input and output on it, standard error as chosen) and reads until
+// the child has exited and the terminal's last user has closed it. With
+// `newline_returns` off the terminal's line discipline leaves a line feed as
+// it is instead of adding a carriage return (no ONLCR).
+pty_run_result run_quendix_on_pty(const std::filesystem::path& dir,
+                                  const std::vector<std::string>& args, int columns, int rows,
+                                  error_stream err = error_stream::terminal,
+                                  bool newline_returns = true);
+
+} // namespace quendix::testing
