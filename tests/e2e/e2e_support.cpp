@@ -1,26 +1,14 @@
 #include "e2e/e2e_support.hpp"
 
+#include "support/utf8.hpp"
+
 #include <cstdio>
 #include <stdexcept>
 #include <sys/stat.h>
 
 namespace quendix::e2e {
-namespace {
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-} // namespace
+using testing::append_utf8;
 
 expected_screen::expected_screen() : rows_(25, std::u32string(80, U' ')) {
     const std::u32string rule(38, U'═');

@@ -1,5 +1,6 @@
 // The program's real output in a real terminal emulator, cell by cell.
 #include "support/scratch_dir.hpp"
+#include "support/utf8.hpp"
 #include "terminal/pty_run.hpp"
 #include "terminal/vterm_screen.hpp"
 
@@ -72,21 +73,6 @@ struct expected_cell {
     shown_colour fg;
     shown_colour bg;
 };
-
-std::string utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
 
 std::string describe_char(char32_t c) {
     std::ostringstream s;

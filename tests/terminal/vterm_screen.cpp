@@ -1,5 +1,7 @@
 #include "terminal/vterm_screen.hpp"
 
+#include "support/utf8.hpp"
+
 #include <stdexcept>
 #include <vterm.h>
 
@@ -12,24 +14,6 @@ shown_colour classify(const VTermColor& c, bool background) {
         return {shown_colour::terminal_default, 0};
     if (VTERM_COLOR_IS_INDEXED(&c)) return {shown_colour::indexed, c.indexed.idx};
     return {shown_colour::rgb, (c.rgb.red << 16) | (c.rgb.green << 8) | c.rgb.blue};
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 int on_termprop(VTermProp prop, VTermValue* value, void* user) {
