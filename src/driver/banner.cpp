@@ -1,5 +1,7 @@
 #include "driver/banner.hpp"
 
+#include "driver/placed_text.hpp"
+
 #include <string>
 
 namespace quendix {
@@ -9,12 +11,6 @@ namespace {
 const std::string frame_top = "\xC9" + std::string(38, '\xCD') + "\xBB\n";
 const std::string frame_middle = "\xBA" + std::string(38, ' ') + "\xBA\n";
 const std::string frame_bottom = "\xC8" + std::string(38, '\xCD') + "\xBC\n";
-
-void write_at(console& con, unsigned colour, int column, int row, std::string_view text) {
-    con.set_text_colour(colour);
-    con.move_cursor(column, row);
-    con.write_text(text);
-}
 
 } // namespace
 
