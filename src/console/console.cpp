@@ -23,12 +23,13 @@ bool same_terminal(int a, int b) {
            sa.st_rdev == sb.st_rdev;
 }
 
-bool holds_our_screen(int fd) {
+// The terminal's width where it holds our 80 x 25 cells, 0 where it is
+// smaller. A terminal that does not know its size is taken to be 80 x 25.
+int usable_width(int fd) {
     struct winsize size {};
-    if (ioctl(fd, TIOCGWINSZ, &size) != 0) return true;
-    // A terminal that does not know its size is taken to be large enough.
-    if (size.ws_col == 0 || size.ws_row == 0) return true;
-    return size.ws_col >= screen_columns && size.ws_row >= screen_rows;
+    if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+        return screen_columns;
+    return size.ws_col >= screen_columns && size.ws_row >= screen_rows ? size.ws_col : 0;
 }
 
 // Whether the terminal turns a line feed into a carriage return and a line feed.
@@ -50,18 +51,20 @@ void keep_standard_descriptors_open() {
 
 } // namespace
 
-console::console(output mode, bool report_on_screen, bool newline_returns)
+console::console(output mode, bool report_on_screen, bool newline_returns, int terminal_columns)
     : model_(mode == output::terminal ? terminal_default_attr : text_attr{}), mode_(mode),
-      report_on_screen_(report_on_screen), newline_returns_(newline_returns) {}
+      report_on_screen_(report_on_screen), newline_returns_(newline_returns),
+      terminal_columns_(terminal_columns) {}
 
 console console::for_standard_output() {
     keep_standard_descriptors_open();
     // A reader that went away must not turn a finished run into a killed one.
     signal(SIGPIPE, SIG_IGN);
-    if (isatty(STDOUT_FILENO) && holds_our_screen(STDOUT_FILENO))
+    const int width = isatty(STDOUT_FILENO) ? usable_width(STDOUT_FILENO) : 0;
+    if (width != 0)
         return console(output::terminal, same_terminal(STDOUT_FILENO, STDERR_FILENO),
-                       newline_returns(STDOUT_FILENO));
-    return console(output::text, false, false);
+                       newline_returns(STDOUT_FILENO), width);
+    return console(output::text, false, false, 0);
 }
 
 void console::report_system_error(int error_number) {
@@ -75,7 +78,7 @@ void console::report_system_error(int error_number) {
     write_all(STDOUT_FILENO, terminal_.update(model_));
     write_all(STDERR_FILENO, report);
     if (newline_returns_) report.insert(report.size() - 1, 1, '\r');
-    terminal_.record_foreign_text(model_, report);
+    terminal_.record_foreign_text(model_, report, terminal_columns_);
 }
 
 void console::finish() {

@@ -40,13 +40,14 @@ class console {
 
   private:
     enum class output { terminal, text };
-    console(output mode, bool report_on_screen, bool newline_returns);
+    console(output mode, bool report_on_screen, bool newline_returns, int terminal_columns);
 
     screen model_;
     terminal_backend terminal_;
     output mode_;
     bool report_on_screen_;
     bool newline_returns_;
+    int terminal_columns_;
 };
 
 } // namespace quendix

@@ -39,7 +39,8 @@ void screen::write(std::string_view bytes) {
     }
 }
 
-void screen::write_as_terminal(std::string_view bytes) {
+void screen::write_as_terminal(std::string_view bytes, int terminal_columns) {
+    int column = column_;
     bool wrap_pending = false;
     for (char c : bytes) {
         const auto byte = static_cast<std::uint8_t>(c);
@@ -48,20 +49,21 @@ void screen::write_as_terminal(std::string_view bytes) {
             line_feed();
         } else if (byte == '\r') {
             wrap_pending = false;
-            column_ = 1;
+            column = 1;
         } else {
             if (wrap_pending) {
                 wrap_pending = false;
-                column_ = 1;
+                column = 1;
                 line_feed();
             }
-            put(byte);
-            if (column_ == screen_columns)
+            if (column <= screen_columns) cells_[index(column, row_)] = cell{byte, attr_};
+            if (column >= terminal_columns)
                 wrap_pending = true;
             else
-                ++column_;
+                ++column;
         }
     }
+    column_ = std::min(column, screen_columns);
 }
 
 void screen::put(std::uint8_t byte) {

@@ -32,10 +32,11 @@ class screen {
     // Line feed keeps the column, carriage return goes to column 1, every
     // other byte fills a cell; wraps after column 80, scrolls at row 25.
     void write(std::string_view bytes);
-    // Text that reached the terminal by another way (standard error), with
-    // the terminal's own rules: the wrap after column 80 waits for the next
-    // printable byte, and a line feed or carriage return cancels it.
-    void write_as_terminal(std::string_view bytes);
+    // Text that reached a terminal of the given width by another way
+    // (standard error), with the terminal's own rules: it wraps at its own
+    // width, the wrap waits for the next printable byte, and a line feed or
+    // carriage return cancels it. Cells beyond column 80 are not ours.
+    void write_as_terminal(std::string_view bytes, int terminal_columns);
 
     const cell& at(int column, int row) const { return cells_[index(column, row)]; }
     void set(int column, int row, cell c) { cells_[index(column, row)] = c; }

@@ -129,11 +129,12 @@ std::string terminal_backend::finish(const screen& model) {
     return out;
 }
 
-void terminal_backend::record_foreign_text(screen& model, std::string_view bytes) {
+void terminal_backend::record_foreign_text(screen& model, std::string_view bytes,
+                                           int terminal_columns) {
     shown_.move_cursor(model.cursor_column(), model.cursor_row());
     shown_.set_attribute(model.attribute());
-    shown_.write_as_terminal(bytes);
-    model.write_as_terminal(bytes);
+    shown_.write_as_terminal(bytes, terminal_columns);
+    model.write_as_terminal(bytes, terminal_columns);
     // Our next output is placed by an explicit move, whatever the terminal did.
     column_ = 0;
     row_ = 0;

@@ -16,8 +16,9 @@ class terminal_backend {
     // The last burst: up to date, then the terminal's colours and scroll
     // region restored and its cursor at column 1 below everything drawn.
     std::string finish(const screen& model);
-    // Text that was written to the terminal by another way, at its cursor.
-    void record_foreign_text(screen& model, std::string_view bytes);
+    // Text that was written to the terminal, of the given width, by another
+    // way, at its cursor.
+    void record_foreign_text(screen& model, std::string_view bytes, int terminal_columns);
 
   private:
     void draw_changes(std::string& out, const screen& model);

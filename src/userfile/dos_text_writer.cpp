@@ -33,13 +33,13 @@ bool dos_text_writer::write(std::string_view text) {
 }
 
 bool dos_text_writer::finish() {
-    if (!flush()) return false;
+    bool done = flush();
     // A file system that cannot force its data answers EINVAL: nothing to wait for.
-    if (fsync(fd_) != 0 && errno != EINVAL) return fail();
+    if (done && fsync(fd_) != 0 && errno != EINVAL) done = fail();
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return fail();
-    return true;
+    if (::close(fd) != 0 && done) done = fail();
+    return done;
 }
 
 void dos_text_writer::close_quietly() {

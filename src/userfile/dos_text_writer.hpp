@@ -15,7 +15,7 @@ class dos_text_writer {
     ~dos_text_writer() { close_quietly(); }
 
     bool write(std::string_view text);
-    // Everything out, forced to disk, descriptor closed.
+    // Everything out, forced to disk; the descriptor is closed whatever happens.
     bool finish();
     // Whatever is buffered goes out as far as it can, then the descriptor is closed.
     void close_quietly();

@@ -54,10 +54,14 @@ int open_new_file(const char* name, const struct stat& like) {
     } else if (st.st_nlink > 1) {
         error = EMLINK;
     } else {
-        if (geteuid() == 0) (void)fchown(fd, like.st_uid, like.st_gid);
-        // Some file systems keep no permissions; only a file left wider
-        // than the user file is refused.
-        if (fchmod(fd, wanted) != 0) {
+        // Some file systems keep no owners or permissions: a refusal counts
+        // only where the file is left with another owner, or wider open.
+        if (geteuid() == 0 && fchown(fd, like.st_uid, like.st_gid) != 0) {
+            error = errno;
+            if (fstat(fd, &st) == 0 && st.st_uid == like.st_uid && st.st_gid == like.st_gid)
+                error = 0;
+        }
+        if (error == 0 && fchmod(fd, wanted) != 0) {
             error = errno;
             if (fstat(fd, &st) == 0 && (st.st_mode & 07777 & ~wanted) == 0) error = 0;
         }

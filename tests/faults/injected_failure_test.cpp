@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace quendix::testing;
@@ -155,6 +157,15 @@ const injected_case injected_cases[] = {
      old_text,
      any,
      old_backup},
+    // Run as root over root's own file: the owner is already right.
+    {"ChownRefusedOwnerAlreadyRight",
+     watch_new,
+     {error("fchown", "EPERM")},
+     "All Done!",
+     "",
+     new_text,
+     absent,
+     old_text},
     {"DeleteBackupRefused",
      {"USERINFO.BAK"},
      {error("unlink", "EPERM")},
@@ -257,5 +268,30 @@ const injected_case injected_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Strace, InjectedFailure, ::testing::ValuesIn(injected_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Root cannot give the new file the user's owner (as on a share that maps
+// root to nobody): installing it would lock the board's user out of it.
+TEST(InjectedFailureAsRoot, ChownRefusedForAnotherUsersFile) {
+    QUENDIX_REQUIRE_STRACE();
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives the new file away";
+    scratch_dir dir;
+    const std::string old_text = example("USERINFO.DAT");
+    dir.write("USERINFO.DAT", old_text);
+    ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), 4321, 4322), 0);
+
+    const auto run = run_quendix(dir.path(), {"V-SYSOP", "45"},
+                                 strace_wrapper(dir, watch_new, {error("fchown", "EPERM")}));
+
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(on_screen(run.out, "Cannot open USERINFO.NEW")) << run.out;
+    EXPECT_FALSE(on_screen(run.out, "All Done!")) << run.out;
+    EXPECT_NE(run.err.find("Program Return: Operation not permitted\n"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(dir.read("USERINFO.DAT"), old_text);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "USERINFO.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_FALSE(dir.exists("USERINFO.BAK"));
+}
 
 } // namespace

@@ -457,6 +457,26 @@ TEST(TerminalErrorStream, ReportOnATerminalWithoutCarriageReturnKeepsItsColumn) 
     expect_left_usable(term, 13);
 }
 
+// A wider terminal wraps the report at its own width: the cells past column
+// 80 are the terminal's, and our screen goes on where the report really ended.
+TEST(TerminalErrorStream, ReportOnAWiderTerminalWrapsAtItsWidth) {
+    scratch_dir dir;
+    std::filesystem::create_directory(dir / "USERINFO.DAT");
+    const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 100, 30);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    vterm_screen term(100, 30);
+    term.feed(run.bytes);
+    EXPECT_TRUE(shows(term, with_banner({
+                                {51, 9, U"Cannot open ", white},
+                                {63, 9, U"USERINFO.DAT", yellow},
+                                {75, 10, U"Program Return: Is a direc", light_red},
+                                {1, 11, U"tory", light_red},
+                                {1, 12, U"Program Aborting", light_red},
+                            })));
+    expect_left_usable(term, 13);
+}
+
 // Our screen's text from its first to its last non-blank row, blanks at the
 // ends of the rows removed.
 std::string screen_as_lines(const std::vector<text_item>& items) {
