@@ -415,66 +415,62 @@ TEST(TerminalErrorStream, TypicalRunDrawsTheSameScreen) {
     }
 }
 
-// The report goes to the pipe; the screen's messages continue where the
-// cursor stood, as if the report had not been there.
-TEST(TerminalErrorStream, ReportOnAPipeLeavesTheScreenCursorWhereItWas) {
-    scratch_dir dir;
-    std::filesystem::create_directory(dir / "USERINFO.DAT");
-    const pty_run_result run =
-        run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25, error_stream::pipe);
-    ASSERT_FALSE(run.timed_out);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Program Return: Is a directory\n");
-    vterm_screen term(80, 25);
-    term.feed(run.bytes);
-    EXPECT_TRUE(shows(term, with_banner({
-                                {51, 9, U"Cannot open ", white},
-                                {63, 9, U"USERINFO.DAT", yellow},
-                                {75, 10, U"Progra", light_red},
-                                {1, 11, U"m Aborting", light_red},
-                            })));
-    expect_left_usable(term, 12);
-}
-
-// Without ONLCR the report's line feed keeps its column, and the next
-// message starts there, one row down.
-TEST(TerminalErrorStream, ReportOnATerminalWithoutCarriageReturnKeepsItsColumn) {
-    scratch_dir dir;
-    std::filesystem::create_directory(dir / "USERINFO.DAT");
-    const pty_run_result run =
-        run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25, error_stream::terminal, false);
-    ASSERT_FALSE(run.timed_out);
-    EXPECT_EQ(run.status, 1);
-    vterm_screen term(80, 25);
-    term.feed(run.bytes);
-    EXPECT_TRUE(shows(term, with_banner({
-                                {51, 9, U"Cannot open ", white},
-                                {63, 9, U"USERINFO.DAT", yellow},
-                                {75, 10, U"Progra", light_red},
-                                {1, 11, U"m Return: Is a directory", light_red},
-                                {25, 12, U"Program Aborting", light_red},
-                            })));
-    expect_left_usable(term, 13);
-}
-
-// A wider terminal wraps the report at its own width: the cells past column
-// 80 are the terminal's, and our screen goes on where the report really ended.
-TEST(TerminalErrorStream, ReportOnAWiderTerminalWrapsAtItsWidth) {
-    scratch_dir dir;
-    std::filesystem::create_directory(dir / "USERINFO.DAT");
-    const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 100, 30);
-    ASSERT_FALSE(run.timed_out);
-    EXPECT_EQ(run.status, 1);
-    vterm_screen term(100, 30);
-    term.feed(run.bytes);
-    EXPECT_TRUE(shows(term, with_banner({
-                                {51, 9, U"Cannot open ", white},
-                                {63, 9, U"USERINFO.DAT", yellow},
-                                {75, 10, U"Program Return: Is a direc", light_red},
-                                {1, 11, U"tory", light_red},
-                                {1, 12, U"Program Aborting", light_red},
-                            })));
-    expect_left_usable(term, 13);
+// USERINFO.DAT is a directory, so the "Program Return" report comes between
+// "Cannot open USERINFO.DAT" and "Program Aborting", with the report going
+// to various places.
+TEST(TerminalErrorStream, ReportAndTheMessageAfterIt) {
+    struct report_case {
+        const char* name;
+        int columns;
+        int rows;
+        error_stream err;
+        bool newline_returns;
+        std::string piped_report;
+        std::vector<text_item> after_banner;
+        int prompt_row;
+    };
+    const std::vector<text_item> cannot_open = {
+        {51, 9, U"Cannot open ", white},
+        {63, 9, U"USERINFO.DAT", yellow},
+    };
+    const auto with_cannot_open = [&](std::vector<text_item> items) {
+        items.insert(items.begin(), cannot_open.begin(), cannot_open.end());
+        return items;
+    };
+    const report_case cases[] = {
+        // On a pipe: the screen's messages go on where the cursor stood.
+        {"stderr on a pipe", 80, 25, error_stream::pipe, true, "Program Return: Is a directory\n",
+         with_cannot_open({{75, 10, U"Progra", light_red}, {1, 11, U"m Aborting", light_red}}), 12},
+        // Without ONLCR the report's line feed keeps its column, and the next
+        // message starts there, one row down.
+        {"terminal without ONLCR", 80, 25, error_stream::terminal, false, "",
+         with_cannot_open({{75, 10, U"Progra", light_red},
+                           {1, 11, U"m Return: Is a directory", light_red},
+                           {25, 12, U"Program Aborting", light_red}}),
+         13},
+        // A wider terminal wraps the report at its own width: the cells past
+        // column 80 are the terminal's, and our screen goes on where the
+        // report really ended.
+        {"wider terminal", 100, 30, error_stream::terminal, true, "",
+         with_cannot_open({{75, 10, U"Program Return: Is a direc", light_red},
+                           {1, 11, U"tory", light_red},
+                           {1, 12, U"Program Aborting", light_red}}),
+         13},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        std::filesystem::create_directory(dir / "USERINFO.DAT");
+        const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, c.columns,
+                                                      c.rows, c.err, c.newline_returns);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.piped_report);
+        vterm_screen term(c.columns, c.rows);
+        term.feed(run.bytes);
+        EXPECT_TRUE(shows(term, with_banner(c.after_banner)));
+        expect_left_usable(term, c.prompt_row);
+    }
 }
 
 // Our screen's text from its first to its last non-blank row, blanks at the
