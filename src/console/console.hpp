@@ -36,8 +36,6 @@ class console {
     // Hands the finished screen to standard output; the run ends after it.
     void finish();
 
-    const screen& model() const { return model_; }
-
   private:
     enum class output { terminal, text };
     console(output mode, bool report_on_screen, bool newline_returns, int terminal_columns);
