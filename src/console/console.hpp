@@ -2,8 +2,8 @@
 // The console the program draws on: the operations of the DOS text screen
 // and the colour numbers (console/attribute.hpp).
 #include "console/attribute.hpp"
+#include "console/display.hpp"
 #include "console/screen.hpp"
-#include "console/terminal_backend.hpp"
 
 #include <string_view>
 
@@ -11,9 +11,9 @@ namespace quendix {
 
 class console {
   public:
-    // Draws on a terminal when standard output is one that holds 80 x 25
-    // cells; otherwise keeps the screen for a plain text copy at the end.
-    static console for_standard_output();
+    // Draws on standard output where it is a terminal or console that holds
+    // 80 x 25 cells; otherwise keeps the screen for a plain text copy at the end.
+    static console for_standard_output() { return console(display::for_standard_output()); }
 
     text_attr text_attribute() const { return model_.attribute(); }
     void set_text_attribute(text_attr attr) { model_.set_attribute(attr); }
@@ -29,23 +29,20 @@ class console {
     void write_text(std::string_view bytes) { model_.write(bytes); }
 
     // The system error report on standard error: "Program Return: " and the
-    // platform's text for the error. When standard error is our terminal the
+    // platform's text for the error. When standard error is our screen the
     // report lands at the cursor and the screen moves on with it.
-    void report_system_error(int error_number);
+    void report_system_error(int error_number) {
+        display_.report_system_error(model_, error_number);
+    }
 
     // Hands the finished screen to standard output; the run ends after it.
-    void finish();
+    void finish() { display_.finish(model_); }
 
   private:
-    enum class output { terminal, text };
-    console(output mode, bool report_on_screen, bool newline_returns, int terminal_columns);
+    explicit console(display d) : model_(d.startup_attribute()), display_(std::move(d)) {}
 
     screen model_;
-    terminal_backend terminal_;
-    output mode_;
-    bool report_on_screen_;
-    bool newline_returns_;
-    int terminal_columns_;
+    display display_;
 };
 
 } // namespace quendix

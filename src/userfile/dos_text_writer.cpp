@@ -1,10 +1,5 @@
 #include "userfile/dos_text_writer.hpp"
 
-#include "console/fd_output.hpp"
-
-#include <cerrno>
-#include <unistd.h>
-
 namespace quendix {
 namespace {
 constexpr std::size_t buffer_size = 4096;
@@ -12,13 +7,13 @@ constexpr std::size_t buffer_size = 4096;
 
 bool dos_text_writer::fail() {
     failed_ = true;
-    error_ = errno;
+    error_ = fs::last_error();
     return false;
 }
 
 bool dos_text_writer::flush() {
     if (failed_) return false;
-    if (!write_all(fd_, pending_)) return fail();
+    if (!fs::write_all(file_, pending_)) return fail();
     pending_.clear();
     return true;
 }
@@ -34,19 +29,18 @@ bool dos_text_writer::write(std::string_view text) {
 
 bool dos_text_writer::finish() {
     bool done = flush();
-    // A file system that cannot force its data answers EINVAL: nothing to wait for.
-    if (done && fsync(fd_) != 0 && errno != EINVAL) done = fail();
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && done) done = fail();
+    if (done && !fs::force_to_disk(file_)) done = fail();
+    const fs::file_handle file = file_;
+    file_ = fs::no_file;
+    if (!fs::close_file(file) && done) done = fail();
     return done;
 }
 
 void dos_text_writer::close_quietly() {
-    if (fd_ < 0) return;
+    if (file_ == fs::no_file) return;
     flush();
-    ::close(fd_);
-    fd_ = -1;
+    fs::close_file(file_);
+    file_ = fs::no_file;
 }
 
 } // namespace quendix

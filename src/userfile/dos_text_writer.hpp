@@ -1,4 +1,6 @@
 #pragma once
+#include "userfile/file_system.hpp"
+
 #include <string>
 #include <string_view>
 
@@ -9,15 +11,15 @@ namespace quendix {
 // number; nothing written after a failure reaches the file.
 class dos_text_writer {
   public:
-    explicit dos_text_writer(int fd) : fd_(fd) {}
+    explicit dos_text_writer(fs::file_handle file) : file_(file) {}
     dos_text_writer(const dos_text_writer&) = delete;
     dos_text_writer& operator=(const dos_text_writer&) = delete;
     ~dos_text_writer() { close_quietly(); }
 
     bool write(std::string_view text);
-    // Everything out, forced to disk; the descriptor is closed whatever happens.
+    // Everything out, forced to disk; the file is closed whatever happens.
     bool finish();
-    // Whatever is buffered goes out as far as it can, then the descriptor is closed.
+    // Whatever is buffered goes out as far as it can, then the file is closed.
     void close_quietly();
 
     // The error number of the failure; 0 where the failed call left none.
@@ -27,7 +29,7 @@ class dos_text_writer {
     bool flush();
     bool fail();
 
-    int fd_;
+    fs::file_handle file_;
     std::string pending_;
     bool failed_ = false;
     int error_ = 0;

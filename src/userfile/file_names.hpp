@@ -12,11 +12,6 @@ struct user_file_names {
 inline constexpr user_file_names upper_case_names{"USERINFO.DAT", "USERINFO.NEW", "USERINFO.BAK"};
 inline constexpr user_file_names lower_case_names{"userinfo.dat", "userinfo.new", "userinfo.bak"};
 
-// Whether an entry of that name is present; a name whose presence cannot be
-// told (the directory unreadable) counts as present, so that the open that
-// follows reports the real cause.
-bool entry_exists(const char* name);
-
 // USERINFO.DAT, or userinfo.dat where only that one is present (as DOS
 // emulators create it), with the other two names in its case; null when
 // neither is present.

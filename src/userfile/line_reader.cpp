@@ -1,18 +1,14 @@
 #include "userfile/line_reader.hpp"
 
-#include <cerrno>
-#include <unistd.h>
-
 namespace quendix {
 
 int dos_line_reader::next_byte() {
     for (;;) {
         if (at_end_) return no_more;
         if (start_ == end_) {
-            const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+            const long n = fs::read_some(file_, buffer_, sizeof buffer_);
             if (n < 0) {
-                if (errno == EINTR) continue;
-                error_ = errno;
+                error_ = fs::last_error();
                 return failed;
             }
             if (n == 0) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "userfile/file_system.hpp"
+
 #include <cstddef>
 #include <string>
 
@@ -13,7 +15,7 @@ class dos_line_reader {
 
     enum class outcome { line, end_of_data, error };
 
-    explicit dos_line_reader(int fd) : fd_(fd) {}
+    explicit dos_line_reader(fs::file_handle file) : file_(file) {}
 
     // Fills `line` with the characters up to and including the next line
     // feed, or with max_read characters, whichever comes first, without
@@ -28,7 +30,7 @@ class dos_line_reader {
     enum : int { no_more = -1, failed = -2 };
     int next_byte();
 
-    int fd_;
+    fs::file_handle file_;
     char buffer_[4096];
     std::size_t start_ = 0;
     std::size_t end_ = 0;

@@ -3,13 +3,10 @@
 #include "console/ending.hpp"
 #include "userfile/dos_text_writer.hpp"
 #include "userfile/file_failure.hpp"
+#include "userfile/file_system.hpp"
 #include "userfile/line_reader.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quendix {
 namespace {
@@ -17,63 +14,6 @@ namespace {
 constexpr int lines_in_user_file = 18;
 constexpr int time_left_line = 8;
 constexpr int security_level_line = 12;
-
-// The user file, open for reading. Only a regular file will do: a directory
-// or a device would fail later or block, and the rename would install it.
-int open_user_file(const char* name, struct stat& st) {
-    const int fd = ::open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    int error = 0;
-    if (fstat(fd, &st) != 0)
-        error = errno;
-    else if (!S_ISREG(st.st_mode))
-        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    if (error != 0) {
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
-
-// The new file, created with the user file's permissions (which may guard a
-// password) and, for root, its owner. A link planted under the new name is
-// not followed, and an old new file is emptied only once it is known to be
-// a regular file of its own: a second name would carry our writes elsewhere.
-int open_new_file(const char* name, const struct stat& like) {
-    const mode_t wanted = like.st_mode & 07777;
-    const int fd = ::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
-                          wanted & 0777);
-    if (fd < 0) return -1;
-    struct stat st {};
-    int error = 0;
-    if (fstat(fd, &st) != 0) {
-        error = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-        error = EINVAL;
-    } else if (st.st_nlink > 1) {
-        error = EMLINK;
-    } else {
-        // Some file systems keep no owners or permissions: a refusal counts
-        // only where the file is left with another owner, or wider open.
-        if (geteuid() == 0 && fchown(fd, like.st_uid, like.st_gid) != 0) {
-            error = errno;
-            if (fstat(fd, &st) == 0 && st.st_uid == like.st_uid && st.st_gid == like.st_gid)
-                error = 0;
-        }
-        if (error == 0 && fchmod(fd, wanted) != 0) {
-            error = errno;
-            if (fstat(fd, &st) == 0 && (st.st_mode & 07777 & ~wanted) == 0) error = 0;
-        }
-        if (error == 0 && ftruncate(fd, 0) != 0) error = errno;
-    }
-    if (error != 0) {
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
-}
 
 void show_change(console& con, int row, std::string_view old_label, std::string_view old_value,
                  std::string_view new_label, std::string_view new_value) {
@@ -113,14 +53,15 @@ void show_change(console& con, int row, std::string_view old_label, std::string_
 
 void update_user_info(console& con, text_attr startup_attribute, const user_file_names& names,
                       std::string_view security_level, std::string_view time_left) {
-    struct stat user_stat {};
-    const int in = open_user_file(names.user_file, user_stat);
-    if (in < 0) abort_on_file(con, startup_attribute, "Cannot open ", names.user_file, errno);
+    fs::protection protection;
+    const fs::file_handle in = fs::open_user_file(names.user_file, protection);
+    if (in == fs::no_file)
+        abort_on_file(con, startup_attribute, "Cannot open ", names.user_file, fs::last_error());
 
-    const int out = open_new_file(names.new_file, user_stat);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
+    const fs::file_handle out = fs::open_new_file(names.new_file, protection);
+    if (out == fs::no_file) {
+        const int error = fs::last_error();
+        fs::close_file(in);
         abort_on_file(con, startup_attribute, "Cannot open ", names.new_file, error);
     }
 
@@ -131,7 +72,7 @@ void update_user_info(console& con, text_attr startup_attribute, const user_file
         const auto got = reader.read_line(line);
         if (got != dos_line_reader::outcome::line) {
             writer.close_quietly();
-            ::close(in);
+            fs::close_file(in);
             if (got == dos_line_reader::outcome::error)
                 abort_on_file(con, startup_attribute, "Cannot read ", names.user_file,
                               reader.error());
@@ -150,11 +91,11 @@ void update_user_info(console& con, text_attr startup_attribute, const user_file
         }
         if (!written) {
             writer.close_quietly();
-            ::close(in);
+            fs::close_file(in);
             abort_on_file(con, startup_attribute, "Cannot write ", names.new_file, writer.error());
         }
     }
-    ::close(in);
+    fs::close_file(in);
     if (!writer.finish())
         abort_on_file(con, startup_attribute, "Cannot write ", names.new_file, writer.error());
 }

@@ -1,6 +1,7 @@
-#include "console/console.hpp"
+#include "console/display.hpp"
 
 #include "console/fd_output.hpp"
+#include "console/terminal_backend.hpp"
 #include "console/text_backend.hpp"
 
 #include <cerrno>
@@ -14,6 +15,15 @@
 #include <unistd.h>
 
 namespace quendix {
+
+struct display::state {
+    bool terminal = false;
+    bool report_on_screen = false;
+    bool newline_returns = false;
+    int terminal_columns = 0;
+    terminal_backend backend;
+};
+
 namespace {
 
 bool same_terminal(int a, int b) {
@@ -51,42 +61,51 @@ void keep_standard_descriptors_open() {
 
 } // namespace
 
-console::console(output mode, bool report_on_screen, bool newline_returns, int terminal_columns)
-    : model_(mode == output::terminal ? terminal_default_attr : text_attr{}), mode_(mode),
-      report_on_screen_(report_on_screen), newline_returns_(newline_returns),
-      terminal_columns_(terminal_columns) {}
+display::display(std::unique_ptr<state> s) : state_(std::move(s)) {}
+display::display(display&&) noexcept = default;
+display& display::operator=(display&&) noexcept = default;
+display::~display() = default;
 
-console console::for_standard_output() {
+display display::for_standard_output() {
     keep_standard_descriptors_open();
     // A reader that went away must not turn a finished run into a killed one.
     signal(SIGPIPE, SIG_IGN);
-    const int width = isatty(STDOUT_FILENO) ? usable_width(STDOUT_FILENO) : 0;
-    if (width != 0)
-        return console(output::terminal, same_terminal(STDOUT_FILENO, STDERR_FILENO),
-                       newline_returns(STDOUT_FILENO), width);
-    return console(output::text, false, false, 0);
+    auto s = std::make_unique<state>();
+    s->terminal_columns = isatty(STDOUT_FILENO) ? usable_width(STDOUT_FILENO) : 0;
+    if (s->terminal_columns != 0) {
+        s->terminal = true;
+        s->report_on_screen = same_terminal(STDOUT_FILENO, STDERR_FILENO);
+        s->newline_returns = newline_returns(STDOUT_FILENO);
+    }
+    return display(std::move(s));
 }
 
-void console::report_system_error(int error_number) {
+// A terminal cannot tell the colours of the cell under its cursor: the
+// program starts in the terminal's own colours.
+text_attr display::startup_attribute() const {
+    return state_->terminal ? terminal_default_attr : text_attr{};
+}
+
+void display::report_system_error(screen& model, int error_number) {
     std::string report = "Program Return: ";
     report += error_number == 0 ? "Unknown error" : std::strerror(error_number);
     report += '\n';
-    if (!report_on_screen_) {
+    if (!state_->report_on_screen) {
         write_all(STDERR_FILENO, report);
         return;
     }
-    write_all(STDOUT_FILENO, terminal_.update(model_));
+    write_all(STDOUT_FILENO, state_->backend.update(model));
     write_all(STDERR_FILENO, report);
-    if (newline_returns_) report.insert(report.size() - 1, 1, '\r');
-    terminal_.record_foreign_text(model_, report, terminal_columns_);
+    if (state_->newline_returns) report.insert(report.size() - 1, 1, '\r');
+    state_->backend.record_foreign_text(model, report, state_->terminal_columns);
 }
 
-void console::finish() {
+void display::finish(const screen& model) {
     // Nobody is left to tell when the screen itself cannot be written.
-    if (mode_ == output::terminal)
-        write_all(STDOUT_FILENO, terminal_.finish(model_));
+    if (state_->terminal)
+        write_all(STDOUT_FILENO, state_->backend.finish(model));
     else
-        write_all(STDOUT_FILENO, screen_as_text(model_));
+        write_all(STDOUT_FILENO, screen_as_text(model));
 }
 
 } // namespace quendix

@@ -1,0 +1,34 @@
+#pragma once
+// Where the screen is shown: one implementation for POSIX terminals and one
+// for the Windows console; plain text where standard output is neither.
+#include "console/screen.hpp"
+
+#include <memory>
+
+namespace quendix {
+
+class display {
+  public:
+    static display for_standard_output();
+    display(display&&) noexcept;
+    display& operator=(display&&) noexcept;
+    ~display();
+
+    // The attribute in force when the program started.
+    text_attr startup_attribute() const;
+
+    // "Program Return: " and the platform's text for the error, on standard
+    // error. Where standard error shows on our screen, the screen is brought
+    // up to date first and the model then follows what the report wrote.
+    void report_system_error(screen& model, int error_number);
+
+    // Hands the finished screen to standard output; the run ends after it.
+    void finish(const screen& model);
+
+  private:
+    struct state;
+    explicit display(std::unique_ptr<state> s);
+    std::unique_ptr<state> state_;
+};
+
+} // namespace quendix

@@ -1,0 +1,67 @@
+#pragma once
+// The calls on files that differ between platforms: one implementation for
+// POSIX systems and one for Windows. Every call that fails leaves its reason
+// for last_error().
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace quendix::fs {
+
+// An open file: a descriptor on POSIX systems, a handle on Windows.
+using file_handle = std::intptr_t;
+inline constexpr file_handle no_file = -1;
+
+// The reason the last failed call gave: errno, or Windows' last error.
+int last_error();
+
+// What the new file takes over from the user file, so that it guards its
+// contents as well: permission bits, owner and group where the platform has them.
+struct protection {
+    std::uint32_t mode = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+};
+
+// Whether an entry of that name is present; a name whose presence cannot be
+// told (the directory unreadable) counts as present, so that the open that
+// follows reports the real cause.
+bool entry_exists(const char* name);
+
+// The user file, for reading. Only a regular file will do: a directory or a
+// device would fail later or block, and the rename would install it.
+file_handle open_user_file(const char* name, protection& found);
+
+// The new file, emptied, with the user file's protection. A link planted
+// under the name is neither followed nor emptied: a second name would carry
+// our writes elsewhere.
+file_handle open_new_file(const char* name, const protection& like);
+
+// Up to `size` bytes; 0 at the end of the file, -1 on failure.
+long read_some(file_handle file, char* buffer, std::size_t size);
+// All of the bytes, through partial writes; false on failure.
+bool write_all(file_handle file, std::string_view bytes);
+// Waits until the data is on the disk; a file system that cannot force its
+// data counts as done.
+bool force_to_disk(file_handle file);
+// Closes the file; false where the close reports a failure (a late write error).
+bool close_file(file_handle file);
+
+bool remove_file(const char* name);
+
+// How the replaced user file came to be kept under the backup's name.
+enum class kept_as {
+    second_name, // a hard link: the user file never left its name
+    copy,        // a copy: the same, where the file system has no hard links
+    moved,       // renamed: where the file system has no hard links, until the new file arrives
+    failed,
+};
+kept_as keep_as_backup(const char* user_file, const char* backup);
+
+// Puts `from` in the place of `to` in one step, replacing it.
+bool replace_file(const char* from, const char* to);
+
+// The renames last through a power loss only once the directory is on disk.
+bool sync_current_directory();
+
+} // namespace quendix::fs
