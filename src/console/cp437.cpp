@@ -51,6 +51,15 @@ char32_t cp437_glyph(std::uint8_t byte) {
     return high_glyphs[byte - 0x80u];
 }
 
+std::uint8_t cp437_byte_for(char32_t glyph) {
+    if (glyph >= 0x20 && glyph < 0x7F) return static_cast<std::uint8_t>(glyph);
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte)
+        if (high_glyphs[byte - 0x80u] == glyph) return static_cast<std::uint8_t>(byte);
+    for (unsigned byte = 1; byte < 0x20; ++byte)
+        if (low_glyphs[byte] == glyph) return static_cast<std::uint8_t>(byte);
+    return glyph == U'\u2302' ? 0x7F : '?';
+}
+
 void append_cp437_utf8(std::string& out, std::uint8_t byte) {
     const char32_t cp = cp437_glyph(byte);
     if (cp < 0x80) {

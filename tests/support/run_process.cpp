@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,10 +62,20 @@ run_result run_process(const std::filesystem::path& dir, const std::vector<std::
     return result;
 }
 
+bool windows_build() {
+    return std::string_view(QUENDIX_WINE).size() != 0;
+}
+
+std::vector<std::string> quendix_command() {
+    if (!windows_build()) return {QUENDIX_BINARY};
+    return {"env", "WINEPREFIX=" QUENDIX_WINE_PREFIX, "WINEDEBUG=-all", QUENDIX_WINE, QUENDIX_BINARY};
+}
+
 run_result run_quendix(const std::filesystem::path& dir, const std::vector<std::string>& args,
                        const std::vector<std::string>& wrapper) {
     std::vector<std::string> argv = wrapper;
-    argv.push_back(QUENDIX_BINARY);
+    const std::vector<std::string> command = quendix_command();
+    argv.insert(argv.end(), command.begin(), command.end());
     argv.insert(argv.end(), args.begin(), args.end());
     return run_process(dir, argv);
 }

@@ -1,0 +1,39 @@
+# The Windows build, tested here: quendix.exe is cross-built with MinGW-w64
+# in a build of its own, and the tests that run the built command (native
+# programs) run it under Wine.
+include(ExternalProject)
+ExternalProject_Add(quendix_exe
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_BINARY_DIR}/exe
+  CMAKE_ARGS
+    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
+    -DCMAKE_BUILD_TYPE=Release
+    -DQUENDIX_TESTS=OFF
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/exe/quendix.exe)
+
+if(QUENDIX_TESTS)
+  # Debian keeps Wine's programs off PATH.
+  find_program(QUENDIX_WINE NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
+  find_program(QUENDIX_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine REQUIRED)
+  set(QUENDIX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+  set(QUENDIX_TEST_BINARY ${CMAKE_BINARY_DIR}/exe/quendix.exe)
+  set(QUENDIX_TEST_TARGET quendix_exe)
+
+  enable_testing()
+  # A server kept running spares every test its own start (one may be left
+  # from an earlier run); the first start makes Wine's prefix, in about 20 s.
+  add_test(NAME Windows.StartWine
+           COMMAND sh -c "\"$1\" -p 120 || true; \"$0\" wineboot --init"
+                   ${QUENDIX_WINE} ${QUENDIX_WINESERVER})
+  add_test(NAME Windows.StopWine COMMAND ${QUENDIX_WINESERVER} -k)
+  foreach(t IN ITEMS Windows.StartWine Windows.StopWine)
+    set_tests_properties(${t} PROPERTIES
+      ENVIRONMENT "WINEPREFIX=${QUENDIX_WINE_PREFIX};WINEDEBUG=-all")
+  endforeach()
+  set_tests_properties(Windows.StartWine PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+  set_tests_properties(Windows.StopWine PROPERTIES FIXTURES_CLEANUP wine)
+  set(QUENDIX_TEST_FIXTURES wine)
+  add_subdirectory(tests)
+endif()
