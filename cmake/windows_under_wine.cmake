@@ -23,10 +23,12 @@ if(QUENDIX_TESTS)
 
   enable_testing()
   # A server kept running spares every test its own start (one may be left
-  # from an earlier run); the first start makes Wine's prefix, in about 20 s.
+  # from an earlier run). The first start makes Wine's prefix, in about 20 s.
+  # The processes Wine leaves running must not hold the test's output open.
   add_test(NAME Windows.StartWine
-           COMMAND sh -c "\"$1\" -p 120 || true; \"$0\" wineboot --init"
-                   ${QUENDIX_WINE} ${QUENDIX_WINESERVER})
+           COMMAND sh -c "\"$1\" -p 120 </dev/null >/dev/null 2>&1 || true
+                          \"$0\" wineboot --init </dev/null >\"$2\" 2>&1 || { cat \"$2\"; exit 1; }"
+                   ${QUENDIX_WINE} ${QUENDIX_WINESERVER} ${CMAKE_BINARY_DIR}/wine-start.log)
   add_test(NAME Windows.StopWine COMMAND ${QUENDIX_WINESERVER} -k)
   foreach(t IN ITEMS Windows.StartWine Windows.StopWine)
     set_tests_properties(${t} PROPERTIES
