@@ -2,9 +2,11 @@
 // the new user file, entries of the wrong kind, and the lower-case names.
 #include "e2e/e2e_support.hpp"
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@ namespace quendix::e2e {
 namespace {
 
 using testing::dos_lines;
+using testing::error_text;
 using testing::fixture;
 using testing::run_quendix;
 using testing::scratch_dir;
@@ -39,6 +42,7 @@ class EndToEndFileModes : public ::testing::TestWithParam<mode_case> {};
 // The user file may hold a password: its copy must not be wider, whatever
 // the umask or a left-over USERINFO.NEW allows.
 TEST_P(EndToEndFileModes, NewUserFileKeepsThePermissions) {
+    QUENDIX_POSIX_ONLY("permission bits; on Windows the directory's access list is inherited");
     const mode_case& c = GetParam();
     scoped_umask permissive(0);
     scratch_dir dir;
@@ -77,6 +81,8 @@ struct wrong_entry_case {
     std::string report;
     // Checks that what was planted is left as it was.
     std::function<void(const scratch_dir&)> check;
+    // Why the case cannot be made for the Windows build; null where it can.
+    const char* posix_only = nullptr;
 };
 
 void PrintTo(const wrong_entry_case& c, std::ostream* os) {
@@ -87,10 +93,15 @@ void user_file_unchanged(const scratch_dir& dir) {
     EXPECT_EQ(dir.read("USERINFO.DAT"), testing::example("USERINFO.DAT"));
 }
 
+// Windows' own links are reparse points, which the open refuses; Wine shows
+// a POSIX link as the file it names, so no such link can be planted there.
+constexpr const char* wine_follows_links = "Wine shows a symbolic link as the file it names";
+
 class EndToEndWrongEntries : public ::testing::TestWithParam<wrong_entry_case> {};
 
 TEST_P(EndToEndWrongEntries, FailAtTheOpenAndTouchNothing) {
     const wrong_entry_case& c = GetParam();
+    if (c.posix_only != nullptr) QUENDIX_POSIX_ONLY(c.posix_only);
     scratch_dir dir;
     dir.write("USERINFO.DAT", testing::example("USERINFO.DAT"));
     c.prepare(dir);
@@ -117,22 +128,26 @@ TEST_P(EndToEndWrongEntries, FailAtTheOpenAndTouchNothing) {
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, EndToEndWrongEntries,
     ::testing::Values(
-        wrong_entry_case{"UserFileIsADirectory",
-                         [](const scratch_dir& dir) {
-                             std::filesystem::remove(dir / "USERINFO.DAT");
-                             std::filesystem::create_directory(dir / "USERINFO.DAT");
-                         },
-                         U"Cannot open USERINFO.DAT", "Program Return: Is a directory\n",
-                         [](const scratch_dir& dir) {
-                             EXPECT_TRUE(std::filesystem::is_directory(dir / "USERINFO.DAT"));
-                             EXPECT_TRUE(std::filesystem::is_empty(dir / "USERINFO.DAT"));
-                         }},
+        wrong_entry_case{
+            "UserFileIsADirectory",
+            [](const scratch_dir& dir) {
+                std::filesystem::remove(dir / "USERINFO.DAT");
+                std::filesystem::create_directory(dir / "USERINFO.DAT");
+            },
+            U"Cannot open USERINFO.DAT",
+            error_text("Program Return: Is a directory\n", "Program Return: Access denied.\n"),
+            [](const scratch_dir& dir) {
+                EXPECT_TRUE(std::filesystem::is_directory(dir / "USERINFO.DAT"));
+                EXPECT_TRUE(std::filesystem::is_empty(dir / "USERINFO.DAT"));
+            }},
         wrong_entry_case{"UserFileIsAFifo",
                          [](const scratch_dir& dir) {
                              std::filesystem::remove(dir / "USERINFO.DAT");
                              ASSERT_EQ(mkfifo((dir / "USERINFO.DAT").c_str(), 0600), 0);
                          },
-                         U"Cannot open USERINFO.DAT", "Program Return: Invalid argument\n",
+                         U"Cannot open USERINFO.DAT",
+                         error_text("Program Return: Invalid argument\n",
+                                    "Program Return: Invalid parameter.\n"),
                          [](const scratch_dir& dir) {
                              EXPECT_TRUE(std::filesystem::is_fifo(dir / "USERINFO.DAT"));
                          }},
@@ -147,7 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
                              EXPECT_EQ(dir.read("target.txt"), "somebody else's file\n");
                              EXPECT_EQ(std::filesystem::read_symlink(dir / "USERINFO.NEW"),
                                        "target.txt");
-                         }},
+                         },
+                         wine_follows_links},
         wrong_entry_case{"NewFileIsALinkToNothing",
                          [](const scratch_dir& dir) {
                              std::filesystem::create_symlink("planted.txt", dir / "USERINFO.NEW");
@@ -156,30 +172,37 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const scratch_dir& dir) {
                              user_file_unchanged(dir);
                              EXPECT_FALSE(dir.exists("planted.txt"));
-                         }},
-        wrong_entry_case{"NewFileIsASecondNameOfAnotherFile",
-                         [](const scratch_dir& dir) {
-                             dir.write("target.txt", "somebody else's file\n");
-                             std::filesystem::create_hard_link(dir / "target.txt",
-                                                               dir / "USERINFO.NEW");
                          },
-                         U"Cannot open USERINFO.NEW", "Program Return: Too many links\n",
-                         [](const scratch_dir& dir) {
-                             user_file_unchanged(dir);
-                             EXPECT_EQ(dir.read("target.txt"), "somebody else's file\n");
-                             EXPECT_EQ(dir.read("USERINFO.NEW"), "somebody else's file\n");
-                         }},
+                         wine_follows_links},
+        wrong_entry_case{
+            "NewFileIsASecondNameOfAnotherFile",
+            [](const scratch_dir& dir) {
+                dir.write("target.txt", "somebody else's file\n");
+                std::filesystem::create_hard_link(dir / "target.txt", dir / "USERINFO.NEW");
+            },
+            U"Cannot open USERINFO.NEW",
+            error_text("Program Return: Too many links\n", "Program Return: Too many links.\n"),
+            [](const scratch_dir& dir) {
+                user_file_unchanged(dir);
+                EXPECT_EQ(dir.read("target.txt"), "somebody else's file\n");
+                EXPECT_EQ(dir.read("USERINFO.NEW"), "somebody else's file\n");
+            }},
         wrong_entry_case{
             "NewFileIsADirectory",
             [](const scratch_dir& dir) { std::filesystem::create_directory(dir / "USERINFO.NEW"); },
-            U"Cannot open USERINFO.NEW", "Program Return: Is a directory\n",
+            U"Cannot open USERINFO.NEW",
+            error_text("Program Return: Is a directory\n", "Program Return: Access denied.\n"),
             [](const scratch_dir& dir) {
                 user_file_unchanged(dir);
                 EXPECT_TRUE(std::filesystem::is_empty(dir / "USERINFO.NEW"));
             }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Windows finds userinfo.dat under the name USERINFO.DAT.
+constexpr const char* case_blind = "file names are case-blind";
+
 TEST(EndToEndLowerCaseNames, UsedWhenOnlyTheyExist) {
+    QUENDIX_POSIX_ONLY(case_blind);
     scratch_dir dir;
     const std::string original = testing::example("USERINFO.DAT");
     dir.write("userinfo.dat", original);
@@ -193,6 +216,7 @@ TEST(EndToEndLowerCaseNames, UsedWhenOnlyTheyExist) {
 }
 
 TEST(EndToEndLowerCaseNames, MessagesNameTheFilesAsUsed) {
+    QUENDIX_POSIX_ONLY(case_blind);
     scratch_dir dir;
     const std::string original = fixture("e2e/ten_lines.dat");
     dir.write("userinfo.dat", original);
@@ -209,6 +233,7 @@ TEST(EndToEndLowerCaseNames, MessagesNameTheFilesAsUsed) {
 }
 
 TEST(EndToEndLowerCaseNames, NewFileNamedInLowerCase) {
+    QUENDIX_POSIX_ONLY(case_blind);
     scratch_dir dir;
     dir.write("userinfo.dat", testing::example("USERINFO.DAT"));
     std::filesystem::create_directory(dir / "userinfo.new");
@@ -220,6 +245,27 @@ TEST(EndToEndLowerCaseNames, NewFileNamedInLowerCase) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, screen.plain());
     EXPECT_EQ(result.err, "Program Return: Is a directory\n");
+}
+
+// Where names are case-blind the lower-case file is the user file under its
+// upper-case name, and the backup joins it, whichever case each entry keeps.
+TEST(EndToEndLowerCaseNames, FoundUnderTheUpperCaseNameOnWindows) {
+    if (!testing::windows_build()) GTEST_SKIP() << "file names are case-blind only on Windows";
+    scratch_dir dir;
+    const std::string original = testing::example("USERINFO.DAT");
+    dir.write("userinfo.dat", original);
+
+    const auto result = run_quendix(dir.path(), {"V-SYSOP", "45"});
+
+    EXPECT_EQ(result.status, 0);
+    std::map<std::string, std::string> by_folded_name;
+    for (const std::string& name : dir.names()) {
+        std::string folded = name;
+        for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        by_folded_name[folded] = dir.read(name).value_or("(not a file)");
+    }
+    EXPECT_EQ(by_folded_name, (std::map<std::string, std::string>{
+                                  {"userinfo.bak", original}, {"userinfo.dat", typical_result()}}));
 }
 
 TEST(EndToEndLowerCaseNames, UpperCaseWinsWhereBothExist) {

@@ -18,6 +18,11 @@ enum class streams { closed, reader_gone };
 // Runs `quendix V-SYSOP 45` in `dir` with standard output and error closed,
 // or both on a pipe whose reader is already gone.
 int run_with(streams how, const scratch_dir& dir) {
+    std::vector<std::string> words = testing::quendix_command();
+    words.insert(words.end(), {"V-SYSOP", "45"});
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return -1;
     close(pipe_fds[0]);
@@ -31,7 +36,7 @@ int run_with(streams how, const scratch_dir& dir) {
             dup2(pipe_fds[1], STDOUT_FILENO);
             dup2(pipe_fds[1], STDERR_FILENO);
         }
-        execl(QUENDIX_BINARY, QUENDIX_BINARY, "V-SYSOP", "45", static_cast<char*>(nullptr));
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(pipe_fds[1]);

@@ -73,6 +73,7 @@ TEST(Rotation, SecondRunReplacesTheBackup) {
 }
 
 TEST(Rotation, LowerCaseUserFileGivesLowerCaseNewFileAndBackup) {
+    QUENDIX_POSIX_ONLY("file names are case-blind");
     scratch_dir dir;
     const std::string old_text = example("USERINFO.DAT");
     dir.write("userinfo.dat", old_text);
@@ -118,6 +119,7 @@ class UndeletableBackup : public ::testing::TestWithParam<undeletable_case> {};
 
 TEST_P(UndeletableBackup, EndsTheRunWithTheNewTextLeftInTheNewFile) {
     const auto& names = GetParam();
+    if (names.user_file[0] == 'u') QUENDIX_POSIX_ONLY("file names are case-blind");
     scratch_dir dir;
     const std::string old_text = example("USERINFO.DAT");
     dir.write(names.user_file, old_text);
@@ -130,7 +132,8 @@ TEST_P(UndeletableBackup, EndsTheRunWithTheNewTextLeftInTheNewFile) {
     EXPECT_FALSE(on_screen(run.out, "All Done!")) << run.out;
     EXPECT_TRUE(on_screen(run.out, std::string("Cannot delete ") + names.backup)) << run.out;
     EXPECT_TRUE(on_screen(run.out, "Program Aborting")) << run.out;
-    EXPECT_NE(run.err.find("Program Return: Is a directory\n"), std::string::npos) << run.err;
+    const std::string report = error_text("Is a directory", "Access denied.");
+    EXPECT_NE(run.err.find("Program Return: " + report + "\n"), std::string::npos) << run.err;
     EXPECT_EQ(dir.read(names.user_file), old_text);
     EXPECT_EQ(dir.read(names.new_file), with_values(old_text, "V-SYSOP", "45"));
     EXPECT_EQ(dir.read(std::string(names.backup) + "/KEEP.ME"), "kept\r\n");
@@ -147,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 class KeptPermissions : public ::testing::TestWithParam<mode_t> {};
 
 TEST_P(KeptPermissions, InstalledFileAndBackupHaveTheModeOfTheUserFile) {
+    QUENDIX_POSIX_ONLY("permission bits; on Windows the directory's access list is inherited");
     const mode_t mode = GetParam();
     // A umask narrower than the mode, which the new file must not take on.
     const umask_guard mask(027);
@@ -169,6 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Rotation, KeptPermissions, ::testing::Values(0600, 0640
                          });
 
 TEST(Rotation, InstalledFileAndBackupKeepOwnerAndGroupForRoot) {
+    QUENDIX_POSIX_ONLY("owners and groups of POSIX files");
     if (geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
     scratch_dir dir;
     dir.write("USERINFO.DAT", example("USERINFO.DAT"));

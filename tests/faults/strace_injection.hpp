@@ -1,4 +1,5 @@
 #pragma once
+#include "support/command_under_test.hpp"
 #include "support/scratch_dir.hpp"
 
 #include <optional>
@@ -47,6 +48,7 @@ std::vector<std::pair<std::string, int>> syscall_counts(const std::string& trace
 // the missing tool is a failure, so that no skip hides the injected faults.
 #define QUENDIX_REQUIRE_STRACE()                                                                   \
     do {                                                                                           \
+        QUENDIX_POSIX_ONLY("strace fails Linux system calls; under Wine those are Wine's own");    \
         if (const auto why = ::quendix::testing::strace_unusable()) {                              \
             if (std::getenv("CI") != nullptr) FAIL() << *why << ", and CI must provide it";        \
             GTEST_SKIP() << *why;                                                                  \

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
-#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,15 +59,6 @@ run_result run_process(const std::filesystem::path& dir, const std::vector<std::
     }
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
-}
-
-bool windows_build() {
-    return std::string_view(QUENDIX_WINE).size() != 0;
-}
-
-std::vector<std::string> quendix_command() {
-    if (!windows_build()) return {QUENDIX_BINARY};
-    return {"env", "WINEPREFIX=" QUENDIX_WINE_PREFIX, "WINEDEBUG=-all", QUENDIX_WINE, QUENDIX_BINARY};
 }
 
 run_result run_quendix(const std::filesystem::path& dir, const std::vector<std::string>& args,
