@@ -1,5 +1,7 @@
 #include "terminal/pty_run.hpp"
 
+#include "support/command_under_test.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -52,7 +54,7 @@ pty_run_result run_quendix_on_pty(const std::filesystem::path& dir,
     int err_pipe[2] = {-1, -1};
     if (err == error_stream::pipe && pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
 
-    std::vector<std::string> argv = {QUENDIX_BINARY};
+    std::vector<std::string> argv = quendix_command();
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> c_args;
     for (auto& a : argv) c_args.push_back(a.data());
@@ -76,7 +78,7 @@ pty_run_result run_quendix_on_pty(const std::filesystem::path& dir,
         for (int fd : {master, slave, err_pipe[0], err_pipe[1]})
             if (fd > STDERR_FILENO) close(fd);
         if (chdir(dir.c_str()) != 0) _exit(126);
-        execv(c_args[0], c_args.data());
+        execvp(c_args[0], c_args.data());
         _exit(127);
     }
     // The master reports EIO only once no slave descriptor is left open.

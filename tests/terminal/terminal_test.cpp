@@ -1,4 +1,5 @@
 // The program's real output in a real terminal emulator, cell by cell.
+#include "support/command_under_test.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/utf8.hpp"
 #include "terminal/pty_run.hpp"
@@ -18,6 +19,7 @@ using namespace quendix::testing;
 // The palette index each DOS colour shows as.
 constexpr int black = 0;        // DOS 0
 constexpr int cyan = 6;         // DOS 3
+constexpr int light_grey = 7;   // DOS 7
 constexpr int light_blue = 12;  // DOS 9
 constexpr int light_green = 10; // DOS 10
 constexpr int light_cyan = 14;  // DOS 11
@@ -68,6 +70,29 @@ const std::vector<text_item> typical_run_texts = {
     {35, 20, U"All Done!", light_cyan},
 };
 
+// The system's text for a directory opened as the user file: the same
+// length on both systems, so the report wraps at the same place.
+std::u32string directory_error() {
+    return windows_build() ? U"Access denied." : U"Is a directory";
+}
+
+// Wine hides the cursor while it draws, which the Windows build cannot help.
+std::string without_wine_cursor_hiding(std::string bytes) {
+    if (!windows_build()) return bytes;
+    for (const std::string seq : {"\x1b[?25l", "\x1b[?25h"})
+        for (auto at = bytes.find(seq); at != std::string::npos; at = bytes.find(seq))
+            bytes.erase(at, seq.size());
+    return bytes;
+}
+
+// Wine's console draws its light grey on black, the colours a console
+// starts in, in the terminal's own colours.
+bool same_colour(const shown_colour& got, const shown_colour& want, int console_default) {
+    if (got == want) return true;
+    return windows_build() && got == shown_colour{} &&
+           want == shown_colour{shown_colour::indexed, console_default};
+}
+
 struct expected_cell {
     char32_t ch = U' ';
     shown_colour fg;
@@ -113,8 +138,8 @@ std::string describe_char(char32_t c) {
             const shown_cell got = term.at(column, row);
             const bool blank = w.ch == U' ';
             // A blank shows only its background.
-            const bool same =
-                got.ch == w.ch && got.bg == w.bg && (blank || (got.fg == w.fg && !got.blink));
+            const bool same = got.ch == w.ch && same_colour(got.bg, w.bg, black) &&
+                              (blank || (same_colour(got.fg, w.fg, light_grey) && !got.blink));
             if (same) continue;
             std::string wanted_row;
             for (int c = 1; c <= term.columns(); ++c) wanted_row += utf8(cell(c, row).ch);
@@ -242,7 +267,7 @@ std::vector<screen_case> screen_cases() {
              {51, 9, U"Cannot open ", white},
              {63, 9, U"USERINFO.DAT", yellow},
              {75, 10, U"Progra", light_red},
-             {1, 11, U"m Return: Is a directory", light_red},
+             {1, 11, U"m Return: " + directory_error(), light_red},
              {1, 12, U"Program Aborting", light_red},
          },
          1,
@@ -347,6 +372,7 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalScreen, ::testing::ValuesIn(screen_ca
                          [](const auto& info) { return info.param.name; });
 
 TEST(TerminalTypicalRun, SendsAtMost2000Bytes) {
+    QUENDIX_POSIX_ONLY("Wine, not the program, turns the console's cells into terminal bytes");
     scratch_dir dir;
     put_sample(dir);
     const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25);
@@ -437,24 +463,29 @@ TEST(TerminalErrorStream, ReportAndTheMessageAfterIt) {
         items.insert(items.begin(), cannot_open.begin(), cannot_open.end());
         return items;
     };
+    // A Windows console starts a new line at a line feed, whatever the
+    // terminal under Wine would do with it.
+    const int aborting_column = windows_build() ? 1 : 25;
     const report_case cases[] = {
         // On a pipe: the screen's messages go on where the cursor stood.
-        {"stderr on a pipe", 80, 25, error_stream::pipe, true, "Program Return: Is a directory\n",
+        {"stderr on a pipe", 80, 25, error_stream::pipe, true,
+         error_text("Program Return: Is a directory\n", "Program Return: Access denied.\n"),
          with_cannot_open({{75, 10, U"Progra", light_red}, {1, 11, U"m Aborting", light_red}}), 12},
         // Without ONLCR the report's line feed keeps its column, and the next
         // message starts there, one row down.
         {"terminal without ONLCR", 80, 25, error_stream::terminal, false, "",
          with_cannot_open({{75, 10, U"Progra", light_red},
-                           {1, 11, U"m Return: Is a directory", light_red},
-                           {25, 12, U"Program Aborting", light_red}}),
+                           {1, 11, U"m Return: " + directory_error(), light_red},
+                           {aborting_column, 12, U"Program Aborting", light_red}}),
          13},
         // A wider terminal wraps the report at its own width: the cells past
         // column 80 are the terminal's, and our screen goes on where the
         // report really ended.
         {"wider terminal", 100, 30, error_stream::terminal, true, "",
-         with_cannot_open({{75, 10, U"Program Return: Is a direc", light_red},
-                           {1, 11, U"tory", light_red},
-                           {1, 12, U"Program Aborting", light_red}}),
+         with_cannot_open(
+             {{75, 10, U"Program Return: " + directory_error().substr(0, 10), light_red},
+              {1, 11, directory_error().substr(10), light_red},
+              {1, 12, U"Program Aborting", light_red}}),
          13},
     };
     for (const auto& c : cases) {
@@ -512,14 +543,16 @@ class TerminalTooSmall : public ::testing::TestWithParam<small_terminal> {};
 // A terminal that cannot hold 80 x 25 gets the plain text of the screen and
 // not one escape sequence.
 TEST_P(TerminalTooSmall, GetsPlainTextLines) {
+    // Lines wider than the console come back from Wine redrawn in its own way.
+    if (GetParam().columns < 60) QUENDIX_POSIX_ONLY("Wine redraws lines wider than its console");
     scratch_dir dir;
     put_sample(dir);
     const pty_run_result run =
         run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, GetParam().columns, GetParam().rows);
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.bytes.find('\x1b'), std::string::npos);
-    std::string text = run.bytes;
+    std::string text = without_wine_cursor_hiding(run.bytes);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
     std::erase(text, '\r'); // the terminal's own ONLCR
     EXPECT_EQ(text, screen_as_lines(with_banner(typical_run_texts)));
 }
@@ -540,12 +573,12 @@ TEST(TerminalTooSmallHostile, FileBytesBecomeGlyphsInPlainText) {
     const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 79, 25);
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);
-    for (std::size_t i = 0; i < run.bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(run.bytes[i]);
+    std::string text = without_wine_cursor_hiding(run.bytes);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
         EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || byte == '\r' || byte == '\n')
             << "control byte " << static_cast<int>(byte) << " at offset " << i;
     }
-    std::string text = run.bytes;
     std::erase(text, '\r');
     EXPECT_EQ(text, screen_as_lines(with_banner(hostile_run_texts)));
 }
