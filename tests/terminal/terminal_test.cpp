@@ -160,9 +160,13 @@ std::string describe_char(char32_t c) {
 // cursor shown at column 1 of the row where the prompt belongs, and nothing
 // asked of it besides drawing.
 void expect_left_usable(const vterm_screen& term, int prompt_row) {
-    EXPECT_EQ(term.pen_foreground(), shown_colour{}) << describe(term.pen_foreground());
-    EXPECT_EQ(term.pen_background(), shown_colour{}) << describe(term.pen_background());
-    EXPECT_FALSE(term.pen_blink());
+    // Wine sets the terminal's pen only as it draws cells, at times of its
+    // own, so the console's attribute at the end does not show there.
+    if (!windows_build()) {
+        EXPECT_EQ(term.pen_foreground(), shown_colour{}) << describe(term.pen_foreground());
+        EXPECT_EQ(term.pen_background(), shown_colour{}) << describe(term.pen_background());
+        EXPECT_FALSE(term.pen_blink());
+    }
     EXPECT_TRUE(term.cursor_visible());
     EXPECT_EQ(term.cursor_column(), 1);
     EXPECT_EQ(term.cursor_row(), prompt_row);
