@@ -55,6 +55,13 @@ TEST_P(EndToEndArgumentSorting, InstallsTheSortedValues) {
 
 // Digit strings longer than any machine integer: the value mod 65536 is
 // decided by the last 16 digits alone, since 10^16 is a multiple of 65536.
+// Appends rather than inserting: GCC 12 warns falsely about the insert that
+// `"text" + string` inlines at -O3.
+std::string joined(std::string head, const std::string& tail) {
+    head += tail;
+    return head;
+}
+
 const std::string forty_digits_zero = "123456789012345678901234"
                                       "0000000000065536";
 const std::string forty_digits_one = "123456789012345678901234"
@@ -159,10 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
         refusal("TimeOfTenCharacters", {"1234567890"}, time_too_long),
         refusal("LongArgumentAfterAGoodOne", {"V-SYSOP", "45", "1234567890"}, time_too_long),
         // 10^39 as a saturated machine integer would be non-zero: a time.
-        refusal("FortyDigitsPowerOfTenIsALevel", {"1" + std::string(39, '0')}, level_too_long),
+        refusal("FortyDigitsPowerOfTenIsALevel", {joined("1", std::string(39, '0'))},
+                level_too_long),
         refusal("FortyDigitsZeroModuloIsALevel", {forty_digits_zero}, level_too_long),
         refusal("FortyDigitsOneModuloIsATime", {forty_digits_one}, time_too_long),
-        refusal("NegativeFortyDigitsZeroModuloIsALevel", {"-" + forty_digits_zero}, level_too_long),
+        refusal("NegativeFortyDigitsZeroModuloIsALevel", {joined("-", forty_digits_zero)},
+                level_too_long),
         refusal("FortyNinesIsATime", {std::string(40, '9')}, time_too_long),
         refusal("LineFeedInALevel", {"V-\nSYSOP"}, line_break),
         refusal("LineFeedInATime", {"45\n"}, line_break),
