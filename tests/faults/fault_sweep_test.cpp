@@ -46,7 +46,10 @@ struct sweep_case {
 
 std::string describe(const sweep_case& c) {
     std::string text;
-    for (const auto& fault : c.faults) text += (text.empty() ? "" : " ") + describe(fault);
+    for (const auto& fault : c.faults) {
+        if (!text.empty()) text += ' ';
+        text += describe(fault);
+    }
     return text;
 }
 
