@@ -16,9 +16,9 @@ struct display::state {
     bool console = false; // standard output is a console window of 80 x 25 or more
     bool report_on_screen = false;
     COORD origin{}; // the window's top-left cell in the console's buffer
-    int window_columns = 0;
+    int buffer_columns = 0; // where the console wraps text written to it
     WORD startup = 0x07;
-    screen shown;            // what the console shows in our 80 x 25 cells
+    screen shown;             // what the console shows in our 80 x 25 cells
     bool shown_known = false; // false until the first burst paints every cell
     unsigned clears_seen = 0;
 
@@ -77,10 +77,16 @@ std::string utf8_of(std::wstring_view wide) {
     return out;
 }
 
+// Bit 7 is blink to DOS but a bright background to the console, which
+// cannot blink: dropped, so that black stays black.
+WORD console_attribute(text_attr attr) {
+    return attr.bits & 0x7F;
+}
+
 CHAR_INFO char_info(const cell& c) {
     CHAR_INFO info{};
     info.Char.UnicodeChar = static_cast<WCHAR>(cp437_glyph(c.ch));
-    info.Attributes = c.attr.bits;
+    info.Attributes = console_attribute(c.attr);
     return info;
 }
 
@@ -117,19 +123,18 @@ void display::state::update(const screen& model) {
         for (int row = top; row <= bottom; ++row)
             for (int column = left; column <= right; ++column)
                 cells.push_back(char_info(model.at(column, row)));
-        SMALL_RECT area{static_cast<SHORT>(origin.X + left - 1),
-                        static_cast<SHORT>(origin.Y + top - 1),
-                        static_cast<SHORT>(origin.X + right - 1),
-                        static_cast<SHORT>(origin.Y + bottom - 1)};
-        WriteConsoleOutputW(out, cells.data(),
-                            COORD{static_cast<SHORT>(right - left + 1),
-                                  static_cast<SHORT>(bottom - top + 1)},
-                            COORD{0, 0}, &area);
+        SMALL_RECT area{
+            static_cast<SHORT>(origin.X + left - 1), static_cast<SHORT>(origin.Y + top - 1),
+            static_cast<SHORT>(origin.X + right - 1), static_cast<SHORT>(origin.Y + bottom - 1)};
+        WriteConsoleOutputW(
+            out, cells.data(),
+            COORD{static_cast<SHORT>(right - left + 1), static_cast<SHORT>(bottom - top + 1)},
+            COORD{0, 0}, &area);
     }
     shown = model;
     shown_known = true;
     place_cursor(model.cursor_column(), model.cursor_row());
-    SetConsoleTextAttribute(out, model.attribute().bits);
+    SetConsoleTextAttribute(out, console_attribute(model.attribute()));
 }
 
 void display::state::place_cursor(int column, int row) const {
@@ -154,7 +159,7 @@ display display::for_standard_output() {
             s->console = true;
             s->report_on_screen = is_console(s->err);
             s->origin = COORD{info.srWindow.Left, info.srWindow.Top};
-            s->window_columns = columns;
+            s->buffer_columns = info.dwSize.X;
             // The console, unlike a terminal, tells the colours of the cell
             // under its cursor: those are the colours the program starts in.
             WORD under_cursor = info.wAttributes;
@@ -187,10 +192,12 @@ void display::report_system_error(screen& model, int error_number) {
     // now shows, and the console's cursor.
     std::string shown_as;
     for (const wchar_t c : report) {
-        if (c == L'\n') shown_as += "\r\n";
-        else shown_as += static_cast<char>(cp437_byte_for(static_cast<char32_t>(c)));
+        if (c == L'\n')
+            shown_as += "\r\n";
+        else
+            shown_as += static_cast<char>(cp437_byte_for(static_cast<char32_t>(c)));
     }
-    model.write_as_terminal(shown_as, state_->window_columns);
+    model.write_as_terminal(shown_as, state_->buffer_columns);
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (GetConsoleScreenBufferInfo(state_->out, &info))
         model.move_cursor(info.dwCursorPosition.X - state_->origin.X + 1,

@@ -15,14 +15,6 @@ inline constexpr file_handle no_file = -1;
 // The reason the last failed call gave: errno, or Windows' last error.
 int last_error();
 
-// What the new file takes over from the user file, so that it guards its
-// contents as well: permission bits, owner and group where the platform has them.
-struct protection {
-    std::uint32_t mode = 0;
-    std::uint32_t owner = 0;
-    std::uint32_t group = 0;
-};
-
 // Whether an entry of that name is present; a name whose presence cannot be
 // told (the directory unreadable) counts as present, so that the open that
 // follows reports the real cause.
@@ -30,12 +22,13 @@ bool entry_exists(const char* name);
 
 // The user file, for reading. Only a regular file will do: a directory or a
 // device would fail later or block, and the rename would install it.
-file_handle open_user_file(const char* name, protection& found);
+file_handle open_user_file(const char* name);
 
-// The new file, emptied, with the user file's protection. A link planted
-// under the name is neither followed nor emptied: a second name would carry
-// our writes elsewhere.
-file_handle open_new_file(const char* name, const protection& like);
+// The new file, emptied, guarded as the open user file is (which may hold a
+// password): its permissions, and for root its owner, or on Windows its
+// access list, before any data goes in. A link planted under the name is
+// neither followed nor emptied: a second name would carry our writes elsewhere.
+file_handle open_new_file(const char* name, file_handle user_file);
 
 // Up to `size` bytes; 0 at the end of the file, -1 on failure.
 long read_some(file_handle file, char* buffer, std::size_t size);

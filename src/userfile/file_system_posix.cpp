@@ -40,18 +40,19 @@ bool entry_exists(const char* name) {
     return errno != ENOENT && errno != ENOTDIR;
 }
 
-file_handle open_user_file(const char* name, protection& found) {
+file_handle open_user_file(const char* name) {
     const int fd = ::open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return no_file;
     struct stat st {};
     if (fstat(fd, &st) != 0) return give_up(fd, errno);
     if (!S_ISREG(st.st_mode)) return give_up(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    found = {static_cast<std::uint32_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
     return fd;
 }
 
-file_handle open_new_file(const char* name, const protection& like) {
-    const auto wanted = static_cast<mode_t>(like.mode);
+file_handle open_new_file(const char* name, file_handle user_file) {
+    struct stat like {};
+    if (fstat(descriptor(user_file), &like) != 0) return no_file;
+    const mode_t wanted = like.st_mode & 07777;
     const int fd = ::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
                           wanted & 0777);
     if (fd < 0) return no_file;
@@ -61,9 +62,9 @@ file_handle open_new_file(const char* name, const protection& like) {
     if (st.st_nlink > 1) return give_up(fd, EMLINK);
     // Some file systems keep no owners or permissions: a refusal counts only
     // where the file is left with another owner, or wider open.
-    if (geteuid() == 0 && fchown(fd, like.owner, like.group) != 0) {
+    if (geteuid() == 0 && fchown(fd, like.st_uid, like.st_gid) != 0) {
         const int error = errno;
-        if (fstat(fd, &st) != 0 || st.st_uid != like.owner || st.st_gid != like.group)
+        if (fstat(fd, &st) != 0 || st.st_uid != like.st_uid || st.st_gid != like.st_gid)
             return give_up(fd, error);
     }
     if (fchmod(fd, wanted) != 0) {

@@ -1,6 +1,7 @@
 #include "userfile/file_system.hpp"
 
-#include <string>
+#include <aclapi.h>
+#include <iterator>
 #include <windows.h>
 
 namespace quendix::fs {
@@ -14,10 +15,21 @@ file_handle ours(HANDLE handle) {
     return handle == INVALID_HANDLE_VALUE ? no_file : reinterpret_cast<file_handle>(handle);
 }
 
-// The names are ours and plain ASCII; the wide calls take them as they are.
-std::wstring wide(const char* name) {
-    return std::wstring(name, name + std::char_traits<char>::length(name));
-}
+// The names are ours, short and plain ASCII. They live on the stack, so that
+// no release of memory can disturb the last error that a call leaves.
+class wide_name {
+  public:
+    explicit wide_name(const char* name) {
+        std::size_t i = 0;
+        for (; name[i] != '\0' && i + 1 < std::size(text_); ++i)
+            text_[i] = static_cast<unsigned char>(name[i]);
+        text_[i] = L'\0';
+    }
+    operator const wchar_t*() const { return text_; }
+
+  private:
+    wchar_t text_[64];
+};
 
 // Closes a handle that is given up on, keeping the reason for the failure.
 file_handle give_up(HANDLE handle, DWORD error) {
@@ -30,15 +42,46 @@ file_handle give_up(HANDLE handle, DWORD error) {
 DWORD why_not_a_plain_file(HANDLE handle, BY_HANDLE_FILE_INFORMATION& info) {
     if (GetFileType(handle) != FILE_TYPE_DISK) return ERROR_INVALID_PARAMETER;
     if (!GetFileInformationByHandle(handle, &info)) return GetLastError();
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return ERROR_DIRECTORY;
     return ERROR_SUCCESS;
 }
 
-// The answers of a file system that has no hard links (FAT, as shared with
-// DOS emulators) or will not give one for this file.
-bool hard_links_refused(DWORD error) {
-    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
-           error == ERROR_TOO_MANY_LINKS || error == ERROR_ACCESS_DENIED;
+// The answers of a volume that cannot do what was asked (FAT, as shared
+// with DOS emulators, has no hard links, access lists or forced directories).
+bool not_supported_here(DWORD error) {
+    return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION;
+}
+
+// The user file's access list onto the new file, inherited entries staying
+// inherited. Returns the error, or ERROR_SUCCESS.
+DWORD copy_access_list(HANDLE from, HANDLE to) {
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    DWORD error = GetSecurityInfo(from, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  &list, nullptr, &descriptor);
+    if (error == ERROR_SUCCESS && list != nullptr) {
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        GetSecurityDescriptorControl(descriptor, &control, &revision);
+        const SECURITY_INFORMATION what =
+            DACL_SECURITY_INFORMATION |
+            ((control & SE_DACL_PROTECTED) ? PROTECTED_DACL_SECURITY_INFORMATION
+                                           : UNPROTECTED_DACL_SECURITY_INFORMATION);
+        error = SetSecurityInfo(to, SE_FILE_OBJECT, what, nullptr, nullptr, list, nullptr);
+    }
+    if (descriptor != nullptr) LocalFree(descriptor);
+    return not_supported_here(error) ? ERROR_SUCCESS : error;
+}
+
+bool flush_by_name(const wchar_t* name, DWORD flags) {
+    const HANDLE handle =
+        CreateFileW(name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool flushed = FlushFileBuffers(handle) || not_supported_here(GetLastError());
+    const DWORD error = GetLastError();
+    CloseHandle(handle);
+    SetLastError(error);
+    return flushed;
 }
 
 } // namespace
@@ -48,30 +91,27 @@ int last_error() {
 }
 
 bool entry_exists(const char* name) {
-    if (GetFileAttributesW(wide(name).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    if (GetFileAttributesW(wide_name(name)) != INVALID_FILE_ATTRIBUTES) return true;
     const DWORD error = GetLastError();
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
-file_handle open_user_file(const char* name, protection& found) {
+file_handle open_user_file(const char* name) {
     // Other programs of the board may read or write it meanwhile, as on DOS.
-    const HANDLE handle = CreateFileW(wide(name).c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE handle =
+        CreateFileW(wide_name(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return no_file;
     BY_HANDLE_FILE_INFORMATION info{};
     if (const DWORD error = why_not_a_plain_file(handle, info)) return give_up(handle, error);
-    // Access rights on Windows come from the directory, whose list the new
-    // file inherits just as the user file did: nothing to take over.
-    found = {};
     return ours(handle);
 }
 
-file_handle open_new_file(const char* name, [[maybe_unused]] const protection& like) {
+file_handle open_new_file(const char* name, file_handle user_file) {
     // A reparse point (a symbolic link or junction) is opened as itself, so
     // that it can be refused instead of followed.
     const HANDLE handle =
-        CreateFileW(wide(name).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+        CreateFileW(wide_name(name), GENERIC_WRITE | WRITE_DAC, 0, nullptr, OPEN_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return no_file;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -79,6 +119,8 @@ file_handle open_new_file(const char* name, [[maybe_unused]] const protection& l
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return give_up(handle, ERROR_CANT_ACCESS_FILE);
     if (info.nNumberOfLinks > 1) return give_up(handle, ERROR_TOO_MANY_LINKS);
+    if (const DWORD error = copy_access_list(native(user_file), handle))
+        return give_up(handle, error);
     if (!SetEndOfFile(handle)) return give_up(handle, GetLastError());
     return ours(handle);
 }
@@ -105,8 +147,7 @@ bool write_all(file_handle file, std::string_view bytes) {
 }
 
 bool force_to_disk(file_handle file) {
-    // ERROR_INVALID_FUNCTION: this file system cannot force its data.
-    return FlushFileBuffers(native(file)) || GetLastError() == ERROR_INVALID_FUNCTION;
+    return FlushFileBuffers(native(file)) || not_supported_here(GetLastError());
 }
 
 bool close_file(file_handle file) {
@@ -114,28 +155,34 @@ bool close_file(file_handle file) {
 }
 
 bool remove_file(const char* name) {
-    return DeleteFileW(wide(name).c_str());
+    return DeleteFileW(wide_name(name));
 }
 
 kept_as keep_as_backup(const char* user_file, const char* backup) {
-    const std::wstring from = wide(user_file);
-    const std::wstring to = wide(backup);
-    if (CreateHardLinkW(to.c_str(), from.c_str(), nullptr)) return kept_as::second_name;
-    // Without hard links a copy keeps the user file in place all the same.
-    if (hard_links_refused(GetLastError()) && CopyFileW(from.c_str(), to.c_str(), TRUE))
-        return kept_as::copy;
+    const wide_name from(user_file);
+    const wide_name to(backup);
+    if (CreateHardLinkW(to, from, nullptr)) return kept_as::second_name;
+    const DWORD error = GetLastError();
+    // Refused for this file (too many links, or no right to add one) or by
+    // this volume: the same answers that make the POSIX build rename.
+    if (!not_supported_here(error) && error != ERROR_TOO_MANY_LINKS && error != ERROR_ACCESS_DENIED)
+        return kept_as::failed;
+    // Without hard links a copy, on the disk before the user file is
+    // replaced, keeps the user file in place all the same.
+    if (CopyFileW(from, to, TRUE) && flush_by_name(to, FILE_ATTRIBUTE_NORMAL)) return kept_as::copy;
     return kept_as::failed;
 }
 
 bool replace_file(const char* from, const char* to) {
-    // Write-through: the call returns once the move is on the disk.
-    return MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+    return MoveFileExW(wide_name(from), wide_name(to),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 bool sync_current_directory() {
-    // The write-through replacement has already put the directory on disk.
-    return true;
+    // A user who may create files here may not always open the folder for
+    // writing; the write-through move is then all there is.
+    if (flush_by_name(L".", FILE_FLAG_BACKUP_SEMANTICS)) return true;
+    return GetLastError() == ERROR_ACCESS_DENIED;
 }
 
 } // namespace quendix::fs
