@@ -9,6 +9,7 @@ ExternalProject_Add(quendix_exe
     -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
     -DCMAKE_BUILD_TYPE=Release
     -DQUENDIX_TESTS=OFF
+    -DQUENDIX_CONSOLE_PROBE=${QUENDIX_TESTS}
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/exe/quendix.exe)
@@ -19,6 +20,7 @@ if(QUENDIX_TESTS)
   find_program(QUENDIX_WINESERVER NAMES wineserver64 wineserver PATHS /usr/lib/wine REQUIRED)
   set(QUENDIX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
   set(QUENDIX_TEST_BINARY ${CMAKE_BINARY_DIR}/exe/quendix.exe)
+  set(QUENDIX_CONSOLE_PROBE_BINARY ${CMAKE_BINARY_DIR}/exe/tests/windows/console_probe.exe)
   set(QUENDIX_TEST_TARGET quendix_exe)
 
   enable_testing()

@@ -36,6 +36,13 @@ bool same_settings(const termios& a, const termios& b) {
 pty_run_result run_quendix_on_pty(const std::filesystem::path& dir,
                                   const std::vector<std::string>& args, int columns, int rows,
                                   error_stream err, bool newline_returns) {
+    std::vector<std::string> argv = quendix_command();
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_on_pty(dir, argv, columns, rows, err, newline_returns);
+}
+
+pty_run_result run_on_pty(const std::filesystem::path& dir, std::vector<std::string> argv,
+                          int columns, int rows, error_stream err, bool newline_returns) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -54,8 +61,6 @@ pty_run_result run_quendix_on_pty(const std::filesystem::path& dir,
     int err_pipe[2] = {-1, -1};
     if (err == error_stream::pipe && pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
 
-    std::vector<std::string> argv = quendix_command();
-    argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> c_args;
     for (auto& a : argv) c_args.push_back(a.data());
     c_args.push_back(nullptr);

@@ -32,4 +32,9 @@ pty_run_result run_quendix_on_pty(const std::filesystem::path& dir,
                                   error_stream err = error_stream::terminal,
                                   bool newline_returns = true);
 
+// The same for any command, given with its arguments.
+pty_run_result run_on_pty(const std::filesystem::path& dir, std::vector<std::string> argv,
+                          int columns, int rows, error_stream err = error_stream::terminal,
+                          bool newline_returns = true);
+
 } // namespace quendix::testing

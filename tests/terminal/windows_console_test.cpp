@@ -1,0 +1,112 @@
+// The Windows build in a Windows console (Wine's, on a pseudo-terminal): the
+// colours the console starts in are the program's start-up colours, the
+// screen is drawn in black around them, and every ending gives them back.
+// A probe started in the console sets the colours first and reads the
+// console back after the run.
+#include "support/command_under_test.hpp"
+#include "support/scratch_dir.hpp"
+#include "terminal/pty_run.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quendix::testing;
+
+// The probe's findings: "status 0", "attribute 1E", "cursor 1 22",
+// "cell 20 5 09", keyed by all but their last word.
+std::map<std::string, std::string> read_findings(const std::filesystem::path& file) {
+    std::map<std::string, std::string> findings;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        const auto cut = line.rfind(' ');
+        if (cut != std::string::npos) findings[line.substr(0, cut)] = line.substr(cut + 1);
+    }
+    return findings;
+}
+
+std::string windows_path(std::string path) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return "Z:" + path;
+}
+
+std::string hex(unsigned attribute) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", attribute);
+    return text;
+}
+
+enum class user_file { sample, missing, directory };
+
+struct console_case {
+    const char* name;
+    unsigned attribute;
+    std::vector<std::string> args;
+    user_file file;
+    std::string status;
+    std::string prompt_row;
+};
+
+void PrintTo(const console_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowsConsole : public ::testing::TestWithParam<console_case> {};
+
+TEST_P(WindowsConsole, StartsInTheConsoleColoursAndGivesThemBack) {
+    if (!windows_build()) GTEST_SKIP() << "the Windows console is the Windows build's";
+    const console_case& c = GetParam();
+    scratch_dir dir;
+    if (c.file == user_file::sample) dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+    if (c.file == user_file::directory) std::filesystem::create_directory(dir / "USERINFO.DAT");
+
+    std::vector<std::string> argv = quendix_command();
+    argv.back() = QUENDIX_CONSOLE_PROBE;
+    argv.insert(argv.end(), {hex(c.attribute), "probe.txt", windows_path(QUENDIX_BINARY)});
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    // Wider and taller than our screen, so that cells outside it show too.
+    const pty_run_result run = run_on_pty(dir.path(), argv, 100, 30);
+    ASSERT_FALSE(run.timed_out);
+    ASSERT_EQ(run.status, 0) << "the probe failed";
+
+    const auto found = read_findings(dir / "probe.txt");
+    const std::string start = hex(c.attribute);
+    // Our screen is cleared to black under the start's foreground; bit 7,
+    // blink to DOS, would make the console's background bright.
+    const std::string cleared = hex(c.attribute & 0x0F);
+    const std::map<std::string, std::string> expected = {
+        {"status", c.status},
+        {"attribute", start},
+        {"cursor 1", c.prompt_row},
+        {"cell 1 1", cleared},
+        {"cell 80 25", cleared},
+        {"cell 20 5", "09"},                              // the banner's frame, light blue on black
+        {"cell 35 20", c.status == "0" ? "0B" : cleared}, // "All Done!", light cyan
+        {"cell 81 1", start},
+        {"cell 1 26", start},
+    };
+    EXPECT_EQ(found, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, WindowsConsole,
+    ::testing::Values(
+        console_case{"TypicalRunGrey", 0x07, {"V-SYSOP", "45"}, user_file::sample, "0", "22"},
+        console_case{
+            "TypicalRunYellowOnBlue", 0x1E, {"V-SYSOP", "45"}, user_file::sample, "0", "22"},
+        console_case{
+            "TypicalRunOnBrightWhite", 0xF0, {"V-SYSOP", "45"}, user_file::sample, "0", "22"},
+        console_case{"UsageYellowOnBlue", 0x1E, {}, user_file::sample, "1", "18"},
+        console_case{"MissingFileOnBrightWhite", 0xF0, {"V-SYSOP"}, user_file::missing, "1", "12"},
+        // The report goes through the same console and the screen follows it.
+        console_case{"FailedOpenYellowOnBlue", 0x1E, {"V-SYSOP"}, user_file::directory, "1", "13"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
