@@ -45,6 +45,23 @@ std::string hex(unsigned attribute) {
 
 enum class user_file { sample, missing, directory };
 
+// Runs quendix.exe under the probe in a console wider and taller than our
+// screen, so that cells outside it show too; optionally with a file held open.
+std::map<std::string, std::string> run_probe(const scratch_dir& dir, unsigned attribute,
+                                             const std::vector<std::string>& args,
+                                             const std::string& held = "") {
+    std::vector<std::string> argv = quendix_command();
+    argv.back() = QUENDIX_CONSOLE_PROBE;
+    argv.insert(argv.end(), {hex(attribute), "probe.txt"});
+    if (!held.empty()) argv.insert(argv.end(), {"--hold", held});
+    argv.push_back(windows_path(QUENDIX_BINARY));
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pty_run_result run = run_on_pty(dir.path(), argv, 100, 30);
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 0) << "the probe failed";
+    return read_findings(dir / "probe.txt");
+}
+
 struct console_case {
     const char* name;
     unsigned attribute;
@@ -67,16 +84,7 @@ TEST_P(WindowsConsole, StartsInTheConsoleColoursAndGivesThemBack) {
     if (c.file == user_file::sample) dir.write("USERINFO.DAT", example("USERINFO.DAT"));
     if (c.file == user_file::directory) std::filesystem::create_directory(dir / "USERINFO.DAT");
 
-    std::vector<std::string> argv = quendix_command();
-    argv.back() = QUENDIX_CONSOLE_PROBE;
-    argv.insert(argv.end(), {hex(c.attribute), "probe.txt", windows_path(QUENDIX_BINARY)});
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    // Wider and taller than our screen, so that cells outside it show too.
-    const pty_run_result run = run_on_pty(dir.path(), argv, 100, 30);
-    ASSERT_FALSE(run.timed_out);
-    ASSERT_EQ(run.status, 0) << "the probe failed";
-
-    const auto found = read_findings(dir / "probe.txt");
+    const auto found = run_probe(dir, c.attribute, c.args);
     const std::string start = hex(c.attribute);
     // Our screen is cleared to black under the start's foreground; bit 7,
     // blink to DOS, would make the console's background bright.
@@ -108,5 +116,48 @@ INSTANTIATE_TEST_SUITE_P(
         // The report goes through the same console and the screen follows it.
         console_case{"FailedOpenYellowOnBlue", 0x1E, {"V-SYSOP"}, user_file::directory, "1", "13"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Another program of the board holding a file open, as Windows programs do,
+// without letting it be deleted or replaced: the run fails at that step and
+// the user file stays whole.
+struct held_case {
+    const char* name;
+    const char* held;
+    bool old_backup;
+};
+
+void PrintTo(const held_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowsHeldFile : public ::testing::TestWithParam<held_case> {};
+
+TEST_P(WindowsHeldFile, StopsTheRunAndKeepsTheUserFile) {
+    if (!windows_build()) GTEST_SKIP() << "Windows' sharing of open files";
+    const held_case& c = GetParam();
+    scratch_dir dir;
+    const std::string original = example("USERINFO.DAT");
+    dir.write("USERINFO.DAT", original);
+    if (c.old_backup) dir.write("USERINFO.BAK", "an older backup\r\n");
+
+    const auto found = run_probe(dir, 0x07, {"V-SYSOP", "45"}, c.held);
+
+    std::string updated = original;
+    updated.replace(updated.find("\r\n30\r\n") + 2, 2, "45");
+    updated.replace(updated.find("\r\nV-USER\r\n") + 2, 6, "V-SYSOP");
+    EXPECT_EQ(found.at("status"), "1");
+    EXPECT_EQ(found.at("attribute"), "07");
+    EXPECT_EQ(dir.read("USERINFO.DAT"), original);
+    EXPECT_EQ(dir.read("USERINFO.NEW"), updated);
+    EXPECT_EQ(dir.read("USERINFO.BAK"), c.old_backup ? "an older backup\r\n" : original);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowsHeldFile,
+                         ::testing::Values(
+                             // The replace of the user file is refused.
+                             held_case{"UserFileHeld", "USERINFO.DAT", false},
+                             // The deletion of the old backup is refused.
+                             held_case{"OldBackupHeld", "USERINFO.BAK", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

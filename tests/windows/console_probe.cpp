@@ -3,7 +3,10 @@
 // the cursor, and the colours of some cells. The tests read that file,
 // since the console itself reaches them only as Wine draws it.
 //
-//   console_probe <attribute, hex> <result file> <program> [arguments...]
+//   console_probe <attribute, hex> <result file> [--hold <file>] <program> [arguments...]
+//
+// With --hold the probe keeps that file open meanwhile, as another program
+// of the board would: reading and writing allowed to others, deleting not.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -42,7 +45,15 @@ int main(int argc, char** argv) {
         FillConsoleOutputAttribute(out, attribute, width, COORD{window.Left, row}, &done);
     SetConsoleTextAttribute(out, attribute);
 
-    std::wstring line = command_line(argc, argv, 3);
+    int first = 3;
+    HANDLE held = INVALID_HANDLE_VALUE;
+    if (std::string(argv[3]) == "--hold" && argc > 5) {
+        held = CreateFileW(widened(argv[4]).c_str(), GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (held == INVALID_HANDLE_VALUE) return 6;
+        first = 5;
+    }
+    std::wstring line = command_line(argc, argv, first);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -52,6 +63,7 @@ int main(int argc, char** argv) {
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
 
     GetConsoleScreenBufferInfo(out, &info);
     FILE* result = std::fopen(argv[2], "wb");
