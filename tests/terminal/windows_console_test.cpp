@@ -78,7 +78,6 @@ void PrintTo(const console_case& c, std::ostream* os) {
 class WindowsConsole : public ::testing::TestWithParam<console_case> {};
 
 TEST_P(WindowsConsole, StartsInTheConsoleColoursAndGivesThemBack) {
-    if (!windows_build()) GTEST_SKIP() << "the Windows console is the Windows build's";
     const console_case& c = GetParam();
     scratch_dir dir;
     if (c.file == user_file::sample) dir.write("USERINFO.DAT", example("USERINFO.DAT"));
@@ -133,7 +132,6 @@ void PrintTo(const held_case& c, std::ostream* os) {
 class WindowsHeldFile : public ::testing::TestWithParam<held_case> {};
 
 TEST_P(WindowsHeldFile, StopsTheRunAndKeepsTheUserFile) {
-    if (!windows_build()) GTEST_SKIP() << "Windows' sharing of open files";
     const held_case& c = GetParam();
     scratch_dir dir;
     const std::string original = example("USERINFO.DAT");
