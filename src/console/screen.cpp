@@ -88,8 +88,15 @@ void screen::scroll_up() {
 }
 
 bool screen::row_is_blank(int row) const {
-    for (const char c : row_chars(row))
-        if (!is_blank(static_cast<std::uint8_t>(c))) return false;
+    // Eight cells at a time: a blank (0x20) or a NUL leaves nothing but bit 5
+    // once 0x20 is taken away.
+    const char* chars = row_chars(row).data();
+    static_assert(screen_columns % 8 == 0);
+    for (int i = 0; i < screen_columns; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, chars + i, sizeof word);
+        if (((word ^ 0x2020202020202020u) & 0xDFDFDFDFDFDFDFDFu) != 0) return false;
+    }
     return true;
 }
 

@@ -552,6 +552,8 @@ TEST(TerminalErrorStream, ReportInItsRowOnEveryTerminal) {
 // What the terminal showed before the run goes up into its scrollback, in
 // order; at most one screenful of blank lines comes with it.
 TEST(TerminalScrollback, EarlierLinesArePushedUpBeforeTheClear) {
+    QUENDIX_POSIX_ONLY("Wine's console starts blank, knowing nothing the terminal showed; the "
+                       "console probe checks its buffer");
     struct earlier_case {
         const char* name;
         int lines; // of earlier output, the prompt's line below them
@@ -667,7 +669,7 @@ TEST(TerminalTooSmallHostile, FileBytesBecomeGlyphsInPlainText) {
 // plain text, without one escape byte, on a terminal that could show colour.
 TEST(TerminalNamedByTerm, NoTerminalGetsPlainText) {
     QUENDIX_POSIX_ONLY("the Windows console does not look at TERM");
-    for (const std::optional<std::string> term :
+    for (const std::optional<std::string>& term :
          {std::optional<std::string>(), std::optional<std::string>(""),
           std::optional<std::string>("dumb")}) {
         SCOPED_TRACE(term ? "TERM=\"" + *term + "\"" : "TERM unset");
