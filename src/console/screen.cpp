@@ -87,17 +87,19 @@ void screen::scroll_up() {
     std::fill_n(attrs_.data() + last, screen_columns, pack(attr_));
 }
 
-bool screen::row_is_blank(int row) const {
-    // Eight cells at a time: a blank (0x20) or a NUL leaves nothing but bit 5
-    // once 0x20 is taken away.
+int screen::row_length(int row) const {
+    // Eight cells at a time from the end: a blank (0x20) or a NUL leaves
+    // nothing but bit 5 once 0x20 is taken away.
     const char* chars = row_chars(row).data();
     static_assert(screen_columns % 8 == 0);
-    for (int i = 0; i < screen_columns; i += 8) {
+    for (int end = screen_columns; end > 0; end -= 8) {
         std::uint64_t word;
-        std::memcpy(&word, chars + i, sizeof word);
-        if (((word ^ 0x2020202020202020u) & 0xDFDFDFDFDFDFDFDFu) != 0) return false;
+        std::memcpy(&word, chars + end - 8, sizeof word);
+        if (((word ^ 0x2020202020202020u) & 0xDFDFDFDFDFDFDFDFu) == 0) continue;
+        while (is_blank(static_cast<std::uint8_t>(chars[end - 1]))) --end;
+        return end;
     }
-    return true;
+    return 0;
 }
 
 int screen::last_used_row() const {

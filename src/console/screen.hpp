@@ -60,6 +60,8 @@ class screen {
     unsigned clear_count() const { return clears_; }
     text_attr cleared_with() const { return cleared_with_; }
 
+    // The columns of a row up to its last non-blank character, 0 when it is blank.
+    int row_length(int row) const;
     // The last row holding a non-blank character, 0 when there is none.
     int last_used_row() const;
     int first_used_row() const;
@@ -80,7 +82,7 @@ class screen {
     }
     void line_feed();
     void scroll_up();
-    bool row_is_blank(int row) const;
+    bool row_is_blank(int row) const { return row_length(row) == 0; }
 
     std::array<std::uint8_t, screen_columns * screen_rows> chars_;
     std::array<std::uint16_t, screen_columns * screen_rows> attrs_;

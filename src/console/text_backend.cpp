@@ -6,9 +6,8 @@ namespace quendix {
 
 void append_rows_as_text(std::string& out, const screen& model, int first, int last) {
     for (int row = first; row <= last; ++row) {
-        std::string_view chars = model.row_chars(row);
-        while (!chars.empty() && is_blank(static_cast<std::uint8_t>(chars.back())))
-            chars.remove_suffix(1);
+        const std::string_view chars =
+            model.row_chars(row).substr(0, static_cast<std::size_t>(model.row_length(row)));
         // Room for the widest row; the row goes out in one append.
         char line[screen_columns * 3 + 4];
         char* end = put_cp437_utf8(chars, line);
