@@ -172,6 +172,8 @@ int pty(std::vector<std::string> args) {
         for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(slave, fd);
         if (slave > STDERR_FILENO) close(slave);
         close(master);
+        // A terminal the command draws on in colour, whatever the caller's TERM.
+        setenv("TERM", "xterm", 1);
         execvp(argv[0], argv.data());
         _exit(127);
     }

@@ -11,8 +11,8 @@ namespace quendix {
 
 class console {
   public:
-    // Draws on standard output where it is a terminal or console that holds
-    // 80 x 25 cells; otherwise keeps the screen for a plain text copy at the end.
+    // Draws on standard output where it is a terminal or console of at least
+    // 80 x 24 cells; otherwise keeps the screen for a plain text copy at the end.
     static console for_standard_output() { return console(display::for_standard_output()); }
 
     text_attr text_attribute() const { return model_.attribute(); }
@@ -28,6 +28,11 @@ class console {
     // The bytes are text, never a format: each one is a character of code page 437.
     void write_text(std::string_view bytes) { model_.write(bytes); }
 
+    // Where every failure text starts: column 20 of the second row below
+    // everything drawn so far; each further line of it, the system error
+    // report included, starts at column 20 of the next row.
+    void begin_failure_text() { model_.start_block_below(failure_text_column); }
+
     // The system error report on standard error: "Program Return: " and the
     // platform's text for the error. When standard error is our screen the
     // report lands at the cursor and the screen moves on with it.
@@ -39,7 +44,9 @@ class console {
     void finish() { display_.finish(model_); }
 
   private:
-    explicit console(display d) : model_(d.startup_attribute()), display_(std::move(d)) {}
+    static constexpr int failure_text_column = 20;
+
+    explicit console(display d) : model_(d.startup_attribute(), d.rows()), display_(std::move(d)) {}
 
     screen model_;
     display display_;

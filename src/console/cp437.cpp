@@ -1,6 +1,7 @@
 #include "console/cp437.hpp"
 
 #include <array>
+#include <cstring>
 
 namespace quendix {
 namespace {
@@ -42,13 +43,57 @@ constexpr std::array<char16_t, 128> high_glyphs = {
 };
 // clang-format on
 
-} // namespace
-
-char32_t cp437_glyph(std::uint8_t byte) {
+constexpr char32_t glyph_of(std::uint8_t byte) {
     if (byte < 0x20) return low_glyphs[byte];
     if (byte == 0x7F) return U'\u2302';
     if (byte < 0x80) return byte;
     return high_glyphs[byte - 0x80u];
+}
+
+constexpr utf8_glyph encoded(char32_t cp) {
+    utf8_glyph g{{0, 0, 0, 0}, 0};
+    if (cp < 0x80) {
+        g.bytes[0] = static_cast<char>(cp);
+        g.size = 1;
+    } else if (cp < 0x800) {
+        g.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+        g.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        g.size = 2;
+    } else {
+        g.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+        g.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        g.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        g.size = 3;
+    }
+    return g;
+}
+
+// Made by the compiler: the screen's text is copied glyph by glyph from it.
+constexpr std::array<utf8_glyph, 256> utf8_glyphs = [] {
+    std::array<utf8_glyph, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte)
+        table[byte] = encoded(glyph_of(static_cast<std::uint8_t>(byte)));
+    return table;
+}();
+
+} // namespace
+
+char32_t cp437_glyph(std::uint8_t byte) {
+    return glyph_of(byte);
+}
+
+const utf8_glyph& cp437_utf8(std::uint8_t byte) {
+    return utf8_glyphs[byte];
+}
+
+char* put_cp437_utf8(std::string_view bytes, char* out) {
+    // Each glyph copied whole, four bytes at a time.
+    for (const char c : bytes) {
+        const utf8_glyph& g = utf8_glyphs[static_cast<std::uint8_t>(c)];
+        std::memcpy(out, g.bytes, sizeof g.bytes);
+        out += g.size;
+    }
+    return out;
 }
 
 std::uint8_t cp437_byte_for(char32_t glyph) {
@@ -58,20 +103,6 @@ std::uint8_t cp437_byte_for(char32_t glyph) {
     for (unsigned byte = 1; byte < 0x20; ++byte)
         if (low_glyphs[byte] == glyph) return static_cast<std::uint8_t>(byte);
     return glyph == U'\u2302' ? 0x7F : '?';
-}
-
-void append_cp437_utf8(std::string& out, std::uint8_t byte) {
-    const char32_t cp = cp437_glyph(byte);
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 } // namespace quendix

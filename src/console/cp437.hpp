@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quendix {
 
@@ -12,7 +13,22 @@ char32_t cp437_glyph(std::uint8_t byte);
 // one, '?' where code page 437 has no such glyph.
 std::uint8_t cp437_byte_for(char32_t glyph);
 
+// The glyph of a code page 437 byte encoded as UTF-8: `size` bytes, the
+// rest of the four zero, so that it can be copied as a whole.
+struct utf8_glyph {
+    char bytes[4];
+    std::uint8_t size;
+};
+const utf8_glyph& cp437_utf8(std::uint8_t byte);
+
+// Writes the glyphs of the bytes as UTF-8 from `out` on, which must have room
+// for three bytes a glyph and one more; returns the end of what it wrote.
+char* put_cp437_utf8(std::string_view bytes, char* out);
+
 // Appends the glyph of a code page 437 byte, encoded as UTF-8.
-void append_cp437_utf8(std::string& out, std::uint8_t byte);
+inline void append_cp437_utf8(std::string& out, std::uint8_t byte) {
+    const utf8_glyph& g = cp437_utf8(byte);
+    out.append(g.bytes, g.size);
+}
 
 } // namespace quendix

@@ -16,10 +16,13 @@ class display {
 
     // The attribute in force when the program started.
     text_attr startup_attribute() const;
+    // The rows of the screen: 24 on a terminal of 24 rows, else 25.
+    int rows() const;
 
     // "Program Return: " and the platform's text for the error, on standard
-    // error. Where standard error shows on our screen, the screen is brought
-    // up to date first and the model then follows what the report wrote.
+    // error. Where standard error shows on our screen, the report is placed
+    // at the cursor, a row at a time from the cursor's column, and the
+    // model takes it.
     void report_system_error(screen& model, int error_number);
 
     // Hands the finished screen to standard output; the run ends after it.

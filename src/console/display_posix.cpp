@@ -1,52 +1,62 @@
 #include "console/display.hpp"
 
 #include "console/fd_output.hpp"
+#include "console/report_lines.hpp"
 #include "console/terminal_backend.hpp"
 #include "console/text_backend.hpp"
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace quendix {
 
 struct display::state {
-    bool terminal = false;
-    bool report_on_screen = false;
-    bool newline_returns = false;
-    int terminal_columns = 0;
-    terminal_backend backend;
+    // Set where standard output is a terminal that holds our screen.
+    std::optional<terminal_backend> terminal;
+    int rows = screen_rows;
+    // Standard error shows where standard output does.
+    bool report_among_output = false;
+    // Plain text: the rows up to this one are out already.
+    int rows_written = 0;
 };
 
 namespace {
 
-bool same_terminal(int a, int b) {
+bool same_target(int a, int b) {
     struct stat sa {};
     struct stat sb {};
-    return isatty(a) && isatty(b) && fstat(a, &sa) == 0 && fstat(b, &sb) == 0 &&
-           sa.st_rdev == sb.st_rdev;
+    if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+    if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && isatty(a) && isatty(b))
+        return sa.st_rdev == sb.st_rdev;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// The terminal's width where it holds our 80 x 25 cells, 0 where it is
-// smaller. A terminal that does not know its size is taken to be 80 x 25.
-int usable_width(int fd) {
+// Emacs' shell and service managers say "dumb": no cursor movement, no colour.
+bool term_names_a_terminal() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+}
+
+struct terminal_size {
+    int columns;
+    int rows;
+};
+
+// A terminal that does not know its size is taken to be 80 x 25.
+terminal_size size_of(int fd) {
     struct winsize size {};
     if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
-        return screen_columns;
-    return size.ws_col >= screen_columns && size.ws_row >= screen_rows ? size.ws_col : 0;
-}
-
-// Whether the terminal turns a line feed into a carriage return and a line feed.
-bool newline_returns(int fd) {
-    termios settings{};
-    if (tcgetattr(fd, &settings) != 0) return true;
-    return (settings.c_oflag & OPOST) && (settings.c_oflag & ONLCR);
+        return {screen_columns, screen_rows};
+    return {size.ws_col, size.ws_row};
 }
 
 // A closed standard descriptor would be given to the next file we open, and
@@ -71,12 +81,14 @@ display display::for_standard_output() {
     // A reader that went away must not turn a finished run into a killed one.
     signal(SIGPIPE, SIG_IGN);
     auto s = std::make_unique<state>();
-    s->terminal_columns = isatty(STDOUT_FILENO) ? usable_width(STDOUT_FILENO) : 0;
-    if (s->terminal_columns != 0) {
-        s->terminal = true;
-        s->report_on_screen = same_terminal(STDOUT_FILENO, STDERR_FILENO);
-        s->newline_returns = newline_returns(STDOUT_FILENO);
+    if (isatty(STDOUT_FILENO) && term_names_a_terminal()) {
+        const terminal_size size = size_of(STDOUT_FILENO);
+        if (size.columns >= screen_columns && size.rows >= screen_rows - 1) {
+            s->rows = size.rows < screen_rows ? size.rows : screen_rows;
+            s->terminal.emplace(size.rows);
+        }
     }
+    s->report_among_output = same_target(STDOUT_FILENO, STDERR_FILENO);
     return display(std::move(s));
 }
 
@@ -86,26 +98,57 @@ text_attr display::startup_attribute() const {
     return state_->terminal ? terminal_default_attr : text_attr{};
 }
 
+int display::rows() const {
+    return state_->rows;
+}
+
 void display::report_system_error(screen& model, int error_number) {
     std::string report = "Program Return: ";
     report += error_number == 0 ? "Unknown error" : std::strerror(error_number);
-    report += '\n';
-    if (!state_->report_on_screen) {
+    if (!state_->report_among_output) {
+        report += '\n';
         write_all(STDERR_FILENO, report);
         return;
     }
-    write_all(STDOUT_FILENO, state_->backend.update(model));
-    write_all(STDERR_FILENO, report);
-    if (state_->newline_returns) report.insert(report.size() - 1, 1, '\r');
-    state_->backend.record_foreign_text(model, report, state_->terminal_columns);
+    if (state_->terminal) {
+        // A row at a time, each ending before column 80 so that the terminal
+        // neither wraps it nor scrolls, each placed by our own move.
+        const auto lines =
+            report_lines(report, static_cast<std::size_t>(screen_columns - model.cursor_column()));
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const bool last = i + 1 == lines.size();
+            write_all(STDOUT_FILENO, state_->terminal->update(model));
+            std::string piece(lines[i]);
+            if (last) piece += '\n';
+            write_all(STDERR_FILENO, piece);
+            state_->terminal->record_foreign_text(model, lines[i], last);
+        }
+        return;
+    }
+    // Plain text: the lines above the report first, then the report where
+    // its row is, from the cursor's column.
+    std::string text;
+    const int first = state_->rows_written != 0 ? state_->rows_written + 1 : model.first_used_row();
+    if (first != 0) append_rows_as_text(text, model, first, model.cursor_row() - 1);
+    text.append(static_cast<std::size_t>(model.cursor_column() - 1), ' ');
+    write_all(STDOUT_FILENO, text);
+    write_all(STDERR_FILENO, report + '\n');
+    model.write(report);
+    state_->rows_written = model.cursor_row();
+    model.write("\n");
 }
 
 void display::finish(const screen& model) {
     // Nobody is left to tell when the screen itself cannot be written.
-    if (state_->terminal)
-        write_all(STDOUT_FILENO, state_->backend.finish(model));
-    else
+    if (state_->terminal) {
+        write_all(STDOUT_FILENO, state_->terminal->finish(model));
+    } else if (state_->rows_written != 0) {
+        std::string text;
+        append_rows_as_text(text, model, state_->rows_written + 1, model.last_used_row());
+        write_all(STDOUT_FILENO, text);
+    } else {
         write_all(STDOUT_FILENO, screen_as_text(model));
+    }
 }
 
 } // namespace quendix

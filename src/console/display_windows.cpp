@@ -1,6 +1,8 @@
 #include "console/display.hpp"
 
 #include "console/cp437.hpp"
+#include "console/report_lines.hpp"
+#include "console/shown_cells.hpp"
 #include "console/text_backend.hpp"
 
 #include <algorithm>
@@ -13,16 +15,16 @@ namespace quendix {
 struct display::state {
     HANDLE out = INVALID_HANDLE_VALUE;
     HANDLE err = INVALID_HANDLE_VALUE;
-    bool console = false; // standard output is a console window of 80 x 25 or more
-    bool report_on_screen = false;
+    bool console = false;             // standard output is a console window of 80 x 24 or more
+    bool report_among_output = false; // standard error is the same console
+    int rows = screen_rows;
     COORD origin{}; // the window's top-left cell in the console's buffer
-    int buffer_columns = 0; // where the console wraps text written to it
     WORD startup = 0x07;
-    screen shown;             // what the console shows in our 80 x 25 cells
-    bool shown_known = false; // false until the first burst paints every cell
-    unsigned clears_seen = 0;
+    shown_cells shown;
+    int rows_written = 0; // plain text: the rows up to this one are out already
 
     void update(const screen& model);
+    void push_earlier_output();
     void place_cursor(int column, int row) const;
 };
 
@@ -92,47 +94,65 @@ CHAR_INFO char_info(const cell& c) {
 
 } // namespace
 
+// The rows in use, from the window's top to the cursor's row, go up into the
+// console's buffer as they would for any output: line feeds at the window's
+// bottom row. The window follows the cursor down.
+void display::state::push_earlier_output() {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(out, &info)) return;
+    const int height = info.srWindow.Bottom - info.srWindow.Top + 1;
+    int used = info.dwCursorPosition.Y - info.srWindow.Top + (info.dwCursorPosition.X > 0 ? 1 : 0);
+    used = std::clamp(used, 0, height);
+    if (used > 0) {
+        SetConsoleTextAttribute(out, startup);
+        SetConsoleCursorPosition(out, COORD{info.srWindow.Left, info.srWindow.Bottom});
+        const std::wstring line_feeds(static_cast<std::size_t>(used), L'\n');
+        DWORD put = 0;
+        WriteConsoleW(out, line_feeds.data(), static_cast<DWORD>(used), &put, nullptr);
+        if (!GetConsoleScreenBufferInfo(out, &info)) return;
+    }
+    origin = COORD{info.srWindow.Left, info.srWindow.Top};
+}
+
 // Every changed cell goes out in one call: the rectangle that holds them all.
 void display::state::update(const screen& model) {
-    if (model.clear_count() != clears_seen) {
-        // The whole window is cleared, as on a terminal; our cells follow.
-        clears_seen = model.clear_count();
+    const bool first = !shown.started();
+    if (shown.take_clear(model)) {
+        if (first) push_earlier_output();
         CONSOLE_SCREEN_BUFFER_INFO info{};
-        if (GetConsoleScreenBufferInfo(out, &info)) {
+        DWORD done = 0;
+        if (first && GetConsoleScreenBufferInfo(out, &info)) {
+            // The whole window in the colours of the start; our cells follow.
             const SHORT width = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
-            DWORD done = 0;
             for (SHORT row = info.srWindow.Top; row <= info.srWindow.Bottom; ++row) {
                 const COORD at{info.srWindow.Left, row};
                 FillConsoleOutputCharacterW(out, L' ', static_cast<DWORD>(width), at, &done);
                 FillConsoleOutputAttribute(out, startup, static_cast<DWORD>(width), at, &done);
             }
         }
-        shown_known = false;
-    }
-    int top = screen_rows + 1, bottom = 0, left = screen_columns + 1, right = 0;
-    for (int row = 1; row <= screen_rows; ++row)
-        for (int column = 1; column <= screen_columns; ++column) {
-            if (shown_known && shown.at(column, row) == model.at(column, row)) continue;
-            top = std::min(top, row);
-            bottom = std::max(bottom, row);
-            left = std::min(left, column);
-            right = std::max(right, column);
+        for (int row = 1; row <= model.rows(); ++row) {
+            const COORD at{origin.X, static_cast<SHORT>(origin.Y + row - 1)};
+            FillConsoleOutputCharacterW(out, L' ', screen_columns, at, &done);
+            FillConsoleOutputAttribute(out, console_attribute(model.cleared_with()), screen_columns,
+                                       at, &done);
         }
-    if (bottom != 0) {
-        std::vector<CHAR_INFO> cells;
-        for (int row = top; row <= bottom; ++row)
-            for (int column = left; column <= right; ++column)
-                cells.push_back(char_info(model.at(column, row)));
-        SMALL_RECT area{
-            static_cast<SHORT>(origin.X + left - 1), static_cast<SHORT>(origin.Y + top - 1),
-            static_cast<SHORT>(origin.X + right - 1), static_cast<SHORT>(origin.Y + bottom - 1)};
-        WriteConsoleOutputW(
-            out, cells.data(),
-            COORD{static_cast<SHORT>(right - left + 1), static_cast<SHORT>(bottom - top + 1)},
-            COORD{0, 0}, &area);
     }
-    shown = model;
-    shown_known = true;
+    const shown_cells::area a = shown.changed_area(model);
+    if (!a.empty()) {
+        std::vector<CHAR_INFO> cells;
+        for (int row = a.top; row <= a.bottom; ++row)
+            for (int column = a.left; column <= a.right; ++column)
+                cells.push_back(char_info(model.at(column, row)));
+        SMALL_RECT area{static_cast<SHORT>(origin.X + a.left - 1),
+                        static_cast<SHORT>(origin.Y + a.top - 1),
+                        static_cast<SHORT>(origin.X + a.right - 1),
+                        static_cast<SHORT>(origin.Y + a.bottom - 1)};
+        WriteConsoleOutputW(out, cells.data(),
+                            COORD{static_cast<SHORT>(a.right - a.left + 1),
+                                  static_cast<SHORT>(a.bottom - a.top + 1)},
+                            COORD{0, 0}, &area);
+    }
+    shown.mark_all(model);
     place_cursor(model.cursor_column(), model.cursor_row());
     SetConsoleTextAttribute(out, console_attribute(model.attribute()));
 }
@@ -155,11 +175,10 @@ display display::for_standard_output() {
     if (is_console(s->out) && GetConsoleScreenBufferInfo(s->out, &info)) {
         const int columns = info.srWindow.Right - info.srWindow.Left + 1;
         const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-        if (columns >= screen_columns && rows >= screen_rows) {
+        if (columns >= screen_columns && rows >= screen_rows - 1) {
             s->console = true;
-            s->report_on_screen = is_console(s->err);
+            s->rows = rows < screen_rows ? rows : screen_rows;
             s->origin = COORD{info.srWindow.Left, info.srWindow.Top};
-            s->buffer_columns = info.dwSize.X;
             // The console, unlike a terminal, tells the colours of the cell
             // under its cursor: those are the colours the program starts in.
             WORD under_cursor = info.wAttributes;
@@ -172,7 +191,13 @@ display display::for_standard_output() {
                 s->startup = info.wAttributes;
         }
     }
+    // The console is one screen whichever handle writes to it.
+    s->report_among_output = is_console(s->out) && is_console(s->err);
     return display(std::move(s));
+}
+
+int display::rows() const {
+    return state_->rows;
 }
 
 text_attr display::startup_attribute() const {
@@ -180,44 +205,77 @@ text_attr display::startup_attribute() const {
 }
 
 void display::report_system_error(screen& model, int error_number) {
-    const std::wstring report = L"Program Return: " + error_text(error_number) + L"\n";
-    if (!state_->report_on_screen) {
-        write_text(state_->err, utf8_of(report));
+    const std::wstring report = L"Program Return: " + error_text(error_number);
+    if (!state_->report_among_output) {
+        write_text(state_->err, utf8_of(report + L"\n"));
         return;
     }
-    state_->update(model);
-    DWORD put = 0;
-    WriteConsoleW(state_->err, report.data(), static_cast<DWORD>(report.size()), &put, nullptr);
-    // The console wrote the report in its own way; the model takes what it
-    // now shows, and the console's cursor.
+    // What the screen shows of it: one code page 437 byte for each character.
     std::string shown_as;
-    for (const wchar_t c : report) {
-        if (c == L'\n')
-            shown_as += "\r\n";
-        else
-            shown_as += static_cast<char>(cp437_byte_for(static_cast<char32_t>(c)));
+    for (const wchar_t c : report) shown_as += static_cast<char>(cp437_byte_for(c));
+    DWORD put = 0;
+    if (state_->console) {
+        // A row at a time, each ending before column 80 so that the console
+        // neither wraps it nor scrolls, each placed by our own move.
+        const auto lines = report_lines(
+            shown_as, static_cast<std::size_t>(screen_columns - model.cursor_column()));
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const bool last = i + 1 == lines.size();
+            state_->update(model);
+            std::wstring piece = report.substr(from, lines[i].size());
+            from += lines[i].size();
+            if (last) piece += L'\n';
+            WriteConsoleW(state_->err, piece.data(), static_cast<DWORD>(piece.size()), &put,
+                          nullptr);
+            model.write(lines[i]);
+            model.write("\n");
+            // The console's cursor is placed again before our next output.
+            state_->shown.mark_all(model);
+        }
+        return;
     }
-    model.write_as_terminal(shown_as, state_->buffer_columns);
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (GetConsoleScreenBufferInfo(state_->out, &info))
-        model.move_cursor(info.dwCursorPosition.X - state_->origin.X + 1,
-                          info.dwCursorPosition.Y - state_->origin.Y + 1);
-    state_->shown = model;
+    // Plain text in a small console: the lines above the report first, then
+    // the report where its row is, from the cursor's column.
+    std::string text;
+    const int first = state_->rows_written != 0 ? state_->rows_written + 1 : model.first_used_row();
+    if (first != 0) append_rows_as_text(text, model, first, model.cursor_row() - 1);
+    text.append(static_cast<std::size_t>(model.cursor_column() - 1), ' ');
+    write_text(state_->out, text);
+    const std::wstring line = report + L"\n";
+    WriteConsoleW(state_->err, line.data(), static_cast<DWORD>(line.size()), &put, nullptr);
+    model.write(shown_as);
+    state_->rows_written = model.cursor_row();
+    model.write("\n");
 }
 
 void display::finish(const screen& model) {
     if (!state_->console) {
-        write_text(state_->out, screen_as_text(model));
+        std::string text;
+        if (state_->rows_written != 0)
+            append_rows_as_text(text, model, state_->rows_written + 1, model.last_used_row());
+        else
+            text = screen_as_text(model);
+        write_text(state_->out, text);
         return;
     }
     state_->update(model);
-    // The prompt comes below everything drawn, in the colours of the start.
+    // The prompt comes below everything drawn, and from its row down the
+    // window is in the colours of the start.
     SetConsoleTextAttribute(state_->out, state_->startup);
     const int row = std::max(model.last_used_row() + 1, model.cursor_row());
-    state_->place_cursor(1, std::min(row, screen_rows));
-    if (row > screen_rows) {
+    state_->place_cursor(1, std::min(row, state_->rows));
+    if (row > state_->rows) {
         DWORD put = 0;
         WriteConsoleW(state_->out, L"\n", 1, &put, nullptr);
+    }
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (GetConsoleScreenBufferInfo(state_->out, &info)) {
+        const SHORT width = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
+        DWORD done = 0;
+        for (SHORT y = info.dwCursorPosition.Y; y <= info.srWindow.Bottom; ++y)
+            FillConsoleOutputAttribute(state_->out, state_->startup, static_cast<DWORD>(width),
+                                       COORD{info.srWindow.Left, y}, &done);
     }
 }
 

@@ -1,101 +1,115 @@
 #include "console/screen.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quendix {
 
-screen::screen(text_attr attr) : attr_(attr), cleared_with_(attr) {
-    cells_.fill(cell{' ', attr});
+screen::screen(text_attr attr, int rows)
+    : rows_(std::clamp(rows, 1, screen_rows)), attr_(attr), cleared_with_(attr) {
+    chars_.fill(' ');
+    attrs_.fill(pack(attr));
 }
 
 void screen::clear() {
-    cells_.fill(cell{' ', attr_});
+    chars_.fill(' ');
+    attrs_.fill(pack(attr_));
     column_ = 1;
     row_ = 1;
+    block_column_ = 0;
     ++clears_;
     cleared_with_ = attr_;
 }
 
 void screen::move_cursor(int column, int row) {
-    if (column < 1 || column > screen_columns || row < 1 || row > screen_rows) return;
+    if (column < 1 || column > screen_columns || row < 1 || row > rows_) return;
     column_ = column;
     row_ = row;
+    block_column_ = 0;
+}
+
+void screen::start_block_below(int column) {
+    column = std::clamp(column, 1, screen_columns);
+    int row = last_used_row() + 2;
+    // Below the last row the screen moves up, as it would for a line feed.
+    for (; row > rows_; --row) scroll_up();
+    column_ = column;
+    row_ = row;
+    block_column_ = column;
 }
 
 void screen::write(std::string_view bytes) {
-    for (char c : bytes) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        if (byte == '\n') {
+    const std::uint16_t attr = pack(attr_);
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const char c = bytes[at];
+        if (c == '\n') {
             line_feed();
-        } else if (byte == '\r') {
+            ++at;
+            continue;
+        }
+        if (c == '\r') {
             column_ = 1;
-        } else {
-            put(byte);
-            if (++column_ > screen_columns) {
-                column_ = 1;
-                line_feed();
-            }
+            ++at;
+            continue;
         }
-    }
-}
-
-void screen::write_as_terminal(std::string_view bytes, int terminal_columns) {
-    int column = column_;
-    bool wrap_pending = false;
-    for (char c : bytes) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        if (byte == '\n') {
-            wrap_pending = false;
+        // A run of cells up to the next control of the cursor or the row's end.
+        std::size_t end = at + 1;
+        const std::size_t room = static_cast<std::size_t>(screen_columns - column_ + 1);
+        while (end < bytes.size() && end - at < room && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        const std::size_t n = end - at;
+        const std::size_t i = index(column_, row_);
+        std::memcpy(chars_.data() + i, bytes.data() + at, n);
+        std::fill_n(attrs_.data() + i, n, attr);
+        column_ += static_cast<int>(n);
+        at = end;
+        if (column_ > screen_columns) {
+            column_ = 1;
             line_feed();
-        } else if (byte == '\r') {
-            wrap_pending = false;
-            column = 1;
-        } else {
-            if (wrap_pending) {
-                wrap_pending = false;
-                column = 1;
-                line_feed();
-            }
-            if (column <= screen_columns) cells_[index(column, row_)] = cell{byte, attr_};
-            if (column >= terminal_columns)
-                wrap_pending = true;
-            else
-                ++column;
         }
     }
-    column_ = std::min(column, screen_columns);
-}
-
-void screen::put(std::uint8_t byte) {
-    cells_[index(column_, row_)] = cell{byte, attr_};
 }
 
 void screen::line_feed() {
-    if (row_ == screen_rows)
+    if (block_column_ != 0) column_ = block_column_;
+    if (row_ == rows_)
         scroll_up();
     else
         ++row_;
 }
 
 void screen::scroll_up() {
-    std::copy(cells_.begin() + screen_columns, cells_.end(), cells_.begin());
-    std::fill(cells_.end() - screen_columns, cells_.end(), cell{' ', attr_});
+    const std::size_t last = index(1, rows_);
+    std::memmove(chars_.data(), chars_.data() + screen_columns, last);
+    std::memmove(attrs_.data(), attrs_.data() + screen_columns, last * sizeof attrs_[0]);
+    std::fill_n(chars_.data() + last, screen_columns, ' ');
+    std::fill_n(attrs_.data() + last, screen_columns, pack(attr_));
 }
 
-bool screen::row_is_blank(int row) const {
-    for (int column = 1; column <= screen_columns; ++column)
-        if (!is_blank(at(column, row).ch)) return false;
-    return true;
+int screen::row_length(int row) const {
+    // Eight cells at a time from the end: a blank (0x20) or a NUL leaves
+    // nothing but bit 5 once 0x20 is taken away.
+    const char* chars = row_chars(row).data();
+    static_assert(screen_columns % 8 == 0);
+    for (int end = screen_columns; end > 0; end -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, chars + end - 8, sizeof word);
+        if (((word ^ 0x2020202020202020u) & 0xDFDFDFDFDFDFDFDFu) == 0) continue;
+        while (is_blank(static_cast<std::uint8_t>(chars[end - 1]))) --end;
+        return end;
+    }
+    return 0;
 }
 
 int screen::last_used_row() const {
-    for (int row = screen_rows; row >= 1; --row)
+    for (int row = rows_; row >= 1; --row)
         if (!row_is_blank(row)) return row;
     return 0;
 }
 
 int screen::first_used_row() const {
-    for (int row = 1; row <= screen_rows; ++row)
+    for (int row = 1; row <= rows_; ++row)
         if (!row_is_blank(row)) return row;
     return 0;
 }

@@ -17,11 +17,13 @@ struct cell {
 };
 
 // The 80 x 25 text screen as a plain value: cells, cursor, current attribute.
-// Positions are (column, row), 1-based.
+// Positions are (column, row), 1-based. A terminal of 24 rows gets a screen
+// of 24: a move to row 25 is ignored and text scrolls at row 24.
 class screen {
   public:
-    explicit screen(text_attr attr = {});
+    explicit screen(text_attr attr = {}, int rows = screen_rows);
 
+    int rows() const { return rows_; }
     text_attr attribute() const { return attr_; }
     void set_attribute(text_attr attr) { attr_ = attr; }
 
@@ -30,16 +32,26 @@ class screen {
     // A position outside the screen is ignored.
     void move_cursor(int column, int row);
     // Line feed keeps the column, carriage return goes to column 1, every
-    // other byte fills a cell; wraps after column 80, scrolls at row 25.
+    // other byte fills a cell; wraps after column 80, scrolls at the last row.
     void write(std::string_view bytes);
-    // Text that reached a terminal of the given width by another way
-    // (standard error), with the terminal's own rules: it wraps at its own
-    // width, the wrap waits for the next printable byte, and a line feed or
-    // carriage return cancels it. Cells beyond column 80 are not ours.
-    void write_as_terminal(std::string_view bytes, int terminal_columns);
+    // Starts a block of text at the column, on the second row below the
+    // lowest one holding a character: until the next move or clear, a line
+    // feed or a wrap goes on at that column of the next row.
+    void start_block_below(int column);
 
-    const cell& at(int column, int row) const { return cells_[index(column, row)]; }
-    void set(int column, int row, cell c) { cells_[index(column, row)] = c; }
+    cell at(int column, int row) const {
+        const std::size_t i = index(column, row);
+        return cell{chars_[i], unpack(attrs_[i])};
+    }
+    void set(int column, int row, cell c) {
+        const std::size_t i = index(column, row);
+        chars_[i] = c.ch;
+        attrs_[i] = pack(c.attr);
+    }
+    // The 80 characters of a row.
+    std::string_view row_chars(int row) const {
+        return {reinterpret_cast<const char*>(chars_.data()) + index(1, row), screen_columns};
+    }
     int cursor_column() const { return column_; }
     int cursor_row() const { return row_; }
 
@@ -48,22 +60,36 @@ class screen {
     unsigned clear_count() const { return clears_; }
     text_attr cleared_with() const { return cleared_with_; }
 
+    // The columns of a row up to its last non-blank character, 0 when it is blank.
+    int row_length(int row) const;
     // The last row holding a non-blank character, 0 when there is none.
     int last_used_row() const;
     int first_used_row() const;
 
   private:
+    // An attribute and its two marks in one number, so that rows of them are
+    // filled and compared as plain integers.
+    static std::uint16_t pack(text_attr a) {
+        return static_cast<std::uint16_t>(a.bits | (a.default_fg ? 0x100u : 0u) |
+                                          (a.default_bg ? 0x200u : 0u));
+    }
+    static text_attr unpack(std::uint16_t v) {
+        return text_attr{static_cast<std::uint8_t>(v & 0xFFu), (v & 0x100u) != 0,
+                         (v & 0x200u) != 0};
+    }
     static std::size_t index(int column, int row) {
         return static_cast<std::size_t>((row - 1) * screen_columns + (column - 1));
     }
-    void put(std::uint8_t byte);
     void line_feed();
     void scroll_up();
-    bool row_is_blank(int row) const;
+    bool row_is_blank(int row) const { return row_length(row) == 0; }
 
-    std::array<cell, screen_columns * screen_rows> cells_{};
+    std::array<std::uint8_t, screen_columns * screen_rows> chars_;
+    std::array<std::uint16_t, screen_columns * screen_rows> attrs_;
+    int rows_;
     int column_ = 1;
     int row_ = 1;
+    int block_column_ = 0; // 0 outside a block
     text_attr attr_;
     unsigned clears_ = 0;
     text_attr cleared_with_;

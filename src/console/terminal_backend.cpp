@@ -18,15 +18,6 @@ void append_number(std::string& out, int n) {
 // Gaps up to this many cells are filled with blanks instead of a cursor move.
 constexpr int short_gap = 5;
 
-// Two cells look alike on a terminal when a blank's foreground cannot be seen.
-bool looks_alike(const cell& a, const cell& b) {
-    if (a.ch != b.ch || a.attr.background() != b.attr.background() ||
-        a.attr.default_bg != b.attr.default_bg)
-        return false;
-    if (is_blank(a.ch)) return true;
-    return a.attr == b.attr;
-}
-
 } // namespace
 
 void terminal_backend::set_pen(std::string& out, text_attr attr) {
@@ -55,38 +46,49 @@ void terminal_backend::move_to(std::string& out, int column, int row) {
 }
 
 bool terminal_backend::blanks_in_pen(const screen& model, int from, int to, int row) const {
+    const text_attr pen = pen_;
     for (int column = from; column < to; ++column) {
-        const cell& c = model.at(column, row);
-        if (c.ch != ' ' || !looks_alike(c, cell{' ', pen_})) return false;
+        const cell c = model.at(column, row);
+        if (c.ch != ' ' || c.attr.background() != pen.background() ||
+            c.attr.default_bg != pen.default_bg)
+            return false;
     }
     return true;
 }
 
+void terminal_backend::start(std::string& out, const screen& model) {
+    // Line feeds at the bottom row, with no scroll region, move everything
+    // the terminal shows into its scrollback, as it would for any output.
+    out += "\x1b[0m\x1b[r\x1b[";
+    append_number(out, terminal_rows_);
+    out += ";1H";
+    out.append(static_cast<std::size_t>(terminal_rows_), '\n');
+    pen_ = terminal_default_attr;
+    // Our rows only: a scroll caused by standard error stays inside them.
+    out += "\x1b[1;";
+    append_number(out, model.rows());
+    out += 'r';
+    column_ = 1; // setting the region homes the cursor
+    row_ = 1;
+}
+
 void terminal_backend::draw_changes(std::string& out, const screen& model) {
-    if (!started_ || model.clear_count() != clears_seen_) {
-        if (!started_) {
-            // Our rows only: a scroll caused by standard error stays inside them.
-            out += "\x1b[1;25r";
-            started_ = true;
-        }
-        // The whole terminal in its own colours, then our 80 x 25 in the
-        // colour of the cleared screen; erasing fills with the pen's background.
-        out += "\x1b[0m\x1b[2J";
-        pen_ = terminal_default_attr;
-        const text_attr cleared = model.cleared_with();
-        set_pen(out, cleared);
-        for (int row = 1; row <= screen_rows; ++row) {
-            column_ = 0;
+    const bool first = !shown_.started();
+    if (shown_.take_clear(model)) {
+        if (first) start(out, model);
+        // Our cells in the colour of the cleared screen, each row in one
+        // erase, which fills with the pen's background; the rest stays the
+        // terminal's.
+        set_pen(out, model.cleared_with());
+        for (int row = 1; row <= model.rows(); ++row) {
             move_to(out, 1, row);
             out += "\x1b[80X";
         }
-        shown_ = screen(cleared);
-        clears_seen_ = model.clear_count();
     }
-    for (int row = 1; row <= screen_rows; ++row) {
+    for (int row = 1; row <= model.rows(); ++row) {
         for (int column = 1; column <= screen_columns; ++column) {
-            const cell& wanted = model.at(column, row);
-            if (looks_alike(wanted, shown_.at(column, row))) continue;
+            if (!shown_.differs(model, column, row)) continue;
+            const cell wanted = model.at(column, row);
             if (row == row_ && column > column_ && column - column_ <= short_gap &&
                 blanks_in_pen(model, column_, column, row)) {
                 // Blanks over the gap are shorter than a cursor move.
@@ -96,7 +98,7 @@ void terminal_backend::draw_changes(std::string& out, const screen& model) {
             move_to(out, column, row);
             set_pen(out, wanted.attr);
             append_cp437_utf8(out, wanted.ch);
-            shown_.set(column, row, wanted);
+            shown_.mark(column, row, wanted);
             // At column 80 the terminal's wrap is pending; move explicitly.
             column_ = column < screen_columns ? column + 1 : 0;
         }
@@ -120,21 +122,24 @@ std::string terminal_backend::finish(const screen& model) {
     column_ = 1;
     row_ = 1;
     const int prompt_row = std::max(model.last_used_row() + 1, model.cursor_row());
-    if (prompt_row <= screen_rows) {
+    if (prompt_row <= terminal_rows_) {
         move_to(out, 1, prompt_row);
     } else {
-        move_to(out, 1, screen_rows);
+        move_to(out, 1, terminal_rows_);
         out += '\n';
     }
+    // From the prompt down the terminal's own colours, whatever its theme.
+    out += "\x1b[J";
     return out;
 }
 
-void terminal_backend::record_foreign_text(screen& model, std::string_view bytes,
-                                           int terminal_columns) {
-    shown_.move_cursor(model.cursor_column(), model.cursor_row());
-    shown_.set_attribute(model.attribute());
-    shown_.write_as_terminal(bytes, terminal_columns);
-    model.write_as_terminal(bytes, terminal_columns);
+void terminal_backend::record_foreign_text(screen& model, std::string_view bytes, bool line_feed) {
+    shown_.take_foreign_text(model, bytes);
+    // The model goes on at the next row, as the text's block does.
+    if (line_feed)
+        shown_.take_foreign_line_feed(model);
+    else
+        model.write("\n");
     // Our next output is placed by an explicit move, whatever the terminal did.
     column_ = 0;
     row_ = 0;

@@ -4,18 +4,26 @@
 
 namespace quendix {
 
+void append_rows_as_text(std::string& out, const screen& model, int first, int last) {
+    for (int row = first; row <= last; ++row) {
+        const std::string_view chars =
+            model.row_chars(row).substr(0, static_cast<std::size_t>(model.row_length(row)));
+        // Room for the widest row; the row goes out in one append.
+        char line[screen_columns * 3 + 4];
+        char* end = put_cp437_utf8(chars, line);
+        *end++ = '\n';
+        out.append(line, static_cast<std::size_t>(end - line));
+    }
+}
+
 std::string screen_as_text(const screen& model) {
     std::string out;
     const int first = model.first_used_row();
     if (first == 0) return out;
     const int last = model.last_used_row();
-    for (int row = first; row <= last; ++row) {
-        int end = screen_columns;
-        while (end >= 1 && is_blank(model.at(end, row).ch)) --end;
-        for (int column = 1; column <= end; ++column)
-            append_cp437_utf8(out, model.at(column, row).ch);
-        out += '\n';
-    }
+    // Every row at most 80 glyphs of three bytes and its line feed.
+    out.reserve(static_cast<std::size_t>(last - first + 1) * (screen_columns * 3 + 1));
+    append_rows_as_text(out, model, first, last);
     return out;
 }
 

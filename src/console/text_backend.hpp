@@ -10,4 +10,8 @@ namespace quendix {
 // without its trailing blanks.
 std::string screen_as_text(const screen& model);
 
+// Rows `first` to `last` the same way, blank rows included; none when
+// `last` is before `first`.
+void append_rows_as_text(std::string& out, const screen& model, int first, int last);
+
 } // namespace quendix

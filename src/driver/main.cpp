@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     const sorted_arguments sorted =
         sort_arguments(std::vector<std::string_view>(argv + 1, argv + argc));
     if (!sorted.refusal.empty()) {
+        con.begin_failure_text();
         con.set_text_colour(white);
         con.write_text(sorted.refusal);
         con.set_text_colour(light_red);
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
 
     const user_file_names* names = find_user_file();
     if (names == nullptr) {
+        con.begin_failure_text();
         con.set_text_colour(yellow);
         con.write_text(upper_case_names.user_file);
         con.write_text(" ");

@@ -3,14 +3,29 @@
 #include "console/ending.hpp"
 #include "driver/placed_text.hpp"
 
+#include <string_view>
+
 namespace quendix {
+namespace {
+
+// The command as it is typed: a POSIX shell finds it only in lower case,
+// Windows whatever its case.
+#ifdef _WIN32
+constexpr std::string_view usage_form = "QUENDIX <new security> <time left>";
+constexpr std::string_view usage_example = "QUENDIX V-SYSOP 45";
+#else
+constexpr std::string_view usage_form = "quendix <new security> <time left>";
+constexpr std::string_view usage_example = "quendix V-SYSOP 45";
+#endif
+
+} // namespace
 
 void show_usage(console& con, text_attr startup_attribute) {
     write_at(con, light_green, 20, 12, "Usage: ");
-    write_at(con, light_cyan, 22, 13, "QUENDIX <new security> <time left>");
+    write_at(con, light_cyan, 22, 13, usage_form);
     write_at(con, light_blue, 22, 14, "For example: ");
     con.set_text_colour(white);
-    con.write_text("QUENDIX V-SYSOP 45");
+    con.write_text(usage_example);
     write_at(con, light_cyan, 12, 16, "The arguements can be in any order, you do not need both,");
     write_at(con, light_cyan, 12, 17,
              "you may use only the security level or only the time left or both");

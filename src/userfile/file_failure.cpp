@@ -6,6 +6,7 @@ namespace quendix {
 
 void abort_on_file(console& con, text_attr startup_attribute, std::string_view what,
                    std::string_view name, int error_number) {
+    con.begin_failure_text();
     con.set_text_colour(white);
     con.write_text(what);
     con.set_text_colour(yellow);

@@ -32,6 +32,7 @@ void show_change(console& con, int row, std::string_view old_label, std::string_
 
 [[noreturn]] void abort_short_file(console& con, text_attr startup_attribute, const char* name,
                                    int lines_read) {
+    con.begin_failure_text();
     con.set_text_colour(light_red);
     con.write_text("Unexpected end of file\n");
     con.set_text_colour(yellow);

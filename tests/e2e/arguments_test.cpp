@@ -97,23 +97,17 @@ INSTANTIATE_TEST_SUITE_P(
 struct refusal_case {
     const char* name;
     std::vector<std::string> args;
-    // The refusal as it lands on the screen: it starts behind the banner's
-    // contact line at (51, 9), wraps after column 80 into row 10, and its
-    // line feed keeps the column for "Program Aborting" on row 11.
-    std::u32string row_9;
-    std::u32string row_10;
-    int aborting_column;
+    // The refusal, below the banner; "Program Aborting" follows it.
+    std::u32string message;
 };
 
 void PrintTo(const refusal_case& c, std::ostream* os) {
     *os << c.name;
 }
 
-const refusal_case level_too_long{
-    "", {}, U"A security level can have at m", U"ost 24 characters", 18};
-const refusal_case time_too_long{"", {}, U"A time left can have at most 9", U" characters", 12};
-const refusal_case line_break{
-    "", {}, U"A new value cannot contain a l", U"ine break or a Ctrl-Z", 22};
+const refusal_case level_too_long{"", {}, U"A security level can have at most 24 characters"};
+const refusal_case time_too_long{"", {}, U"A time left can have at most 9 characters"};
+const refusal_case line_break{"", {}, U"A new value cannot contain a line break or a Ctrl-Z"};
 
 refusal_case refusal(const char* name, std::vector<std::string> args, const refusal_case& kind) {
     refusal_case c = kind;
@@ -124,9 +118,7 @@ refusal_case refusal(const char* name, std::vector<std::string> args, const refu
 
 expected_screen refusal_screen(const refusal_case& c) {
     expected_screen screen;
-    screen.put(51, 9, c.row_9);
-    screen.put(1, 10, c.row_10);
-    screen.put(c.aborting_column, 11, U"Program Aborting");
+    put_failure_text(screen, 10, {c.message, U"Program Aborting"});
     return screen;
 }
 

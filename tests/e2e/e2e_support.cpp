@@ -64,25 +64,21 @@ void put_all_done(expected_screen& screen) {
     screen.put(35, 20, U"All Done!");
 }
 
+void put_failure_text(expected_screen& screen, int lowest_row,
+                      const std::vector<std::u32string>& lines) {
+    int row = lowest_row + 2;
+    for (const auto& line : lines) screen.put(20, row++, line);
+}
+
 void put_short_file_at_banner(expected_screen& screen, std::string_view user_file, int count) {
-    // "Unexpected end of file" fills columns 51 to 72; its line feed keeps
-    // column 73, where the file's name begins and wraps after its eighth
-    // character.
-    const std::u32string name = shown(user_file);
-    screen.put(51, 9, U"Unexpected end of file");
-    screen.put(73, 10, name.substr(0, 8));
-    screen.put(1, 11,
-               name.substr(8) + U" should have 18 lines, I only counted " +
-                   shown(std::to_string(count)));
+    put_failure_text(screen, 10,
+                     {U"Unexpected end of file", shown(user_file) +
+                                                     U" should have 18 lines, I only counted " +
+                                                     shown(std::to_string(count))});
 }
 
 void put_file_failure_at_banner(expected_screen& screen, std::u32string_view what_and_name) {
-    // "Cannot open USERINFO.DAT" fills columns 51 to 74; behind its line
-    // feed "Program Aborting" starts at column 75 and wraps after "Progra".
-    if (what_and_name.size() != 24) throw std::logic_error("layout worked out for 24 characters");
-    screen.put(51, 9, what_and_name);
-    screen.put(75, 10, U"Progra");
-    screen.put(1, 11, U"m Aborting");
+    put_failure_text(screen, 10, {std::u32string(what_and_name), U"Program Aborting"});
 }
 
 std::u32string shown(std::string_view text) {

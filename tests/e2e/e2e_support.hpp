@@ -33,12 +33,19 @@ void put_security_level_report(expected_screen& screen, std::u32string_view old_
                                std::u32string_view new_value);
 void put_all_done(expected_screen& screen);
 
-// The short-file message when it starts at the end of the banner's contact
-// line, (51, 9); `user_file` is the name as used, in either case.
+// A failure text as every failure places it: its first line at column 20
+// of the second row below `lowest_row`, the lowest row drawn before it, and
+// each further line at column 20 of the next row.
+void put_failure_text(expected_screen& screen, int lowest_row,
+                      const std::vector<std::u32string>& lines);
+
+// The short-file message below the banner, its first line on row 12;
+// `user_file` is the name as used, in either case.
 void put_short_file_at_banner(expected_screen& screen, std::string_view user_file, int count);
 
-// A failure about a file ("Cannot open " and its name) at the end of the
-// banner's contact line, then "Program Aborting" behind the line feed.
+// A failure about a file ("Cannot open " and its name) below the banner,
+// then "Program Aborting" on the next row: the system error report is not
+// on the screen.
 void put_file_failure_at_banner(expected_screen& screen, std::u32string_view what_and_name);
 
 // ASCII text as the screen shows it (a tab is the CP437 glyph of 0x09).

@@ -158,27 +158,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         failing_case{"EmptyFile", "empty.dat", level_and_time, "",
                      [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 0); }},
-        // The report of line 12 leaves the cursor behind "V-SYSOP" on row 13
-        // and its line feed takes it to (47, 14), where the message starts.
+        // Both reports are drawn; the message starts two rows below the time
+        // left's rows 14 and 15.
         failing_case{"NoLineFeedBehindTheEighteenthLine", "no_final_line_feed.dat", level_and_time,
                      dos_lines(with_values(numbered_lines(1, 17))),
                      [](expected_screen& s) {
                          put_security_level_report(s, U"line 12", U"V-SYSOP");
                          put_time_left_report(s, U"line 08", U"45");
-                         s.put(47, 14, U"Unexpected end of file");
-                         s.put(69, 15, U"USERINFO.DAT");
-                         s.put(1, 16, U" should have 18 lines, I only counted 17");
+                         put_failure_text(
+                             s, 15,
+                             {U"Unexpected end of file",
+                              U"USERINFO.DAT should have 18 lines, I only counted 17"});
                      }},
-        // Only the time left: the message starts at (37, 16), behind "45".
+        // Only the time left: the message starts on row 17, below its report.
         failing_case{"TenLines",
                      "ten_lines.dat",
                      {"45"},
                      dos_lines(concat(concat(numbered_lines(1, 7), {"45"}), numbered_lines(9, 10))),
                      [](expected_screen& s) {
                          put_time_left_report(s, U"line 08", U"45");
-                         s.put(37, 16, U"Unexpected end of file");
-                         s.put(59, 17, U"USERINFO.DAT should ha");
-                         s.put(1, 18, U"ve 18 lines, I only counted 10");
+                         put_failure_text(
+                             s, 15,
+                             {U"Unexpected end of file",
+                              U"USERINFO.DAT should have 18 lines, I only counted 10"});
                      }},
         failing_case{"TenLinesNoValues", "ten_lines.dat", no_values,
                      dos_lines(numbered_lines(1, 10)),

@@ -39,17 +39,23 @@ TEST(EndToEndScreens, TypicalRunEveryLine) {
                                         "                                  All Done!\n");
 }
 
-const std::string usage_screen = banner_rows + "\n"
-                                               "                   Usage:\n"
-                                               "                     QUENDIX <new security> "
-                                               "<time left>\n"
-                                               "                     For example: QUENDIX V-SYSOP "
-                                               "45\n"
-                                               "\n"
-                                               "           The arguements can be in any order, "
-                                               "you do not need both,\n"
-                                               "           you may use only the security level or "
-                                               "only the time left or both\n";
+// The command as it is typed: lower case where names are case-sensitive.
+const std::string command_name = testing::windows_build() ? "QUENDIX" : "quendix";
+
+const std::string usage_screen = banner_rows +
+                                 "\n"
+                                 "                   Usage:\n"
+                                 "                     " +
+                                 command_name +
+                                 " <new security> <time left>\n"
+                                 "                     For example: " +
+                                 command_name +
+                                 " V-SYSOP 45\n"
+                                 "\n"
+                                 "           The arguements can be in any order, "
+                                 "you do not need both,\n"
+                                 "           you may use only the security level or "
+                                 "only the time left or both\n";
 
 // The usage screen does not look at the directory at all.
 TEST(EndToEndScreens, UsageWithoutArguments) {
@@ -76,16 +82,16 @@ TEST(EndToEndScreens, UsageWithoutArguments) {
 TEST(EndToEndScreens, UsageMatchesTheBuiltScreen) {
     expected_screen screen;
     screen.put(20, 12, U"Usage:")
-        .put(22, 13, U"QUENDIX <new security> <time left>")
-        .put(22, 14, U"For example: QUENDIX V-SYSOP 45")
+        .put(22, 13, shown(command_name) + U" <new security> <time left>")
+        .put(22, 14, U"For example: " + shown(command_name) + U" V-SYSOP 45")
         .put(12, 16, U"The arguements can be in any order, you do not need both,")
         .put(12, 17, U"you may use only the security level or only the time left or both");
     // Guards the helper the other tests build their screens with.
     EXPECT_EQ(screen.plain(), usage_screen);
 }
 
-// The message starts behind the contact line at (51, 9) and wraps after
-// column 80; the line feed keeps column 16 for "Program Aborting".
+// The message starts at column 20 two rows below the banner, and its line
+// feed starts "Program Aborting" at column 20 of the next row.
 TEST(EndToEndScreens, MissingUserFile) {
     scratch_dir dir;
     dir.write("USERINFO.BAK", "not a user file\r\n");
@@ -94,14 +100,15 @@ TEST(EndToEndScreens, MissingUserFile) {
 
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out,
-              "                   ╔══════════════════════════════════════╗\n"
-              "                   ║         Quendix                      ║\n"
-              "                   ║             version 1.1              ║\n"
-              "                   ║          by the Quendix developers   ║\n"
-              "                   ║    Quendix Home BBS  555-0142USERINFO.DAT must be in the cu\n"
-              "rrent directory    ╚══════════════════════════════════════╝\n"
-              "               Program Aborting\n");
+    EXPECT_EQ(result.out, "                   ╔══════════════════════════════════════╗\n"
+                          "                   ║         Quendix                      ║\n"
+                          "                   ║             version 1.1              ║\n"
+                          "                   ║          by the Quendix developers   ║\n"
+                          "                   ║    Quendix Home BBS  555-0142        ║\n"
+                          "                   ╚══════════════════════════════════════╝\n"
+                          "\n"
+                          "                   USERINFO.DAT must be in the current directory\n"
+                          "                   Program Aborting\n");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"USERINFO.BAK"});
     EXPECT_EQ(dir.read("USERINFO.BAK"), "not a user file\r\n");
 }
@@ -114,14 +121,15 @@ TEST(EndToEndScreens, RefusedArgumentEveryLine) {
 
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out,
-              "                   ╔══════════════════════════════════════╗\n"
-              "                   ║         Quendix                      ║\n"
-              "                   ║             version 1.1              ║\n"
-              "                   ║          by the Quendix developers   ║\n"
-              "                   ║    Quendix Home BBS  555-0142A time left can have at most 9\n"
-              " characters        ╚══════════════════════════════════════╝\n"
-              "           Program Aborting\n");
+    EXPECT_EQ(result.out, "                   ╔══════════════════════════════════════╗\n"
+                          "                   ║         Quendix                      ║\n"
+                          "                   ║             version 1.1              ║\n"
+                          "                   ║          by the Quendix developers   ║\n"
+                          "                   ║    Quendix Home BBS  555-0142        ║\n"
+                          "                   ╚══════════════════════════════════════╝\n"
+                          "\n"
+                          "                   A time left can have at most 9 characters\n"
+                          "                   Program Aborting\n");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -35,14 +36,16 @@ bool same_settings(const termios& a, const termios& b) {
 
 pty_run_result run_quendix_on_pty(const std::filesystem::path& dir,
                                   const std::vector<std::string>& args, int columns, int rows,
-                                  error_stream err, bool newline_returns) {
+                                  error_stream err, bool newline_returns,
+                                  const std::optional<std::string>& term) {
     std::vector<std::string> argv = quendix_command();
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_on_pty(dir, argv, columns, rows, err, newline_returns);
+    return run_on_pty(dir, argv, columns, rows, err, newline_returns, term);
 }
 
 pty_run_result run_on_pty(const std::filesystem::path& dir, std::vector<std::string> argv,
-                          int columns, int rows, error_stream err, bool newline_returns) {
+                          int columns, int rows, error_stream err, bool newline_returns,
+                          const std::optional<std::string>& term) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -83,6 +86,10 @@ pty_run_result run_on_pty(const std::filesystem::path& dir, std::vector<std::str
         for (int fd : {master, slave, err_pipe[0], err_pipe[1]})
             if (fd > STDERR_FILENO) close(fd);
         if (chdir(dir.c_str()) != 0) _exit(126);
+        if (term)
+            setenv("TERM", term->c_str(), 1);
+        else
+            unsetenv("TERM");
         execvp(c_args[0], c_args.data());
         _exit(127);
     }

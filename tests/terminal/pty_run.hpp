@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,15 +27,18 @@ struct pty_run_result {
 // (standard input and output on it, standard error as chosen) and reads until
 // the child has exited and the terminal's last user has closed it. With
 // `newline_returns` off the terminal's line discipline leaves a line feed as
-// it is instead of adding a carriage return (no ONLCR).
+// it is instead of adding a carriage return (no ONLCR). TERM is set to
+// `term`, or removed where there is none.
 pty_run_result run_quendix_on_pty(const std::filesystem::path& dir,
                                   const std::vector<std::string>& args, int columns, int rows,
                                   error_stream err = error_stream::terminal,
-                                  bool newline_returns = true);
+                                  bool newline_returns = true,
+                                  const std::optional<std::string>& term = "xterm");
 
 // The same for any command, given with its arguments.
 pty_run_result run_on_pty(const std::filesystem::path& dir, std::vector<std::string> argv,
                           int columns, int rows, error_stream err = error_stream::terminal,
-                          bool newline_returns = true);
+                          bool newline_returns = true,
+                          const std::optional<std::string>& term = "xterm");
 
 } // namespace quendix::testing

@@ -5,9 +5,11 @@
 #include "terminal/pty_run.hpp"
 #include "terminal/vterm_screen.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +78,11 @@ std::u32string directory_error() {
     return windows_build() ? U"Access denied." : U"Is a directory";
 }
 
+// The same for a directory where the old backup was, which is deleted.
+std::u32string backup_directory_error() {
+    return windows_build() ? U"Access denied." : U"Is a directory";
+}
+
 // Wine hides the cursor while it draws, which the Windows build cannot help.
 std::string without_wine_cursor_hiding(std::string bytes) {
     if (!windows_build()) return bytes;
@@ -106,12 +113,13 @@ std::string describe_char(char32_t c) {
     return s.str();
 }
 
-// The terminal holds our 80 x 25 screen, blank on black with the items on it,
-// in its top-left corner; every other cell is blank in the terminal's own
-// colours. After the terminal scrolled by `scrolled` rows, our screen sits
-// that many rows higher.
+// The terminal holds our screen's rows above the prompt's row, blank on
+// black with the items on it, in its top-left 80 columns; every other cell,
+// from the prompt's row down and right of column 80, is blank in the
+// terminal's own colours. After the terminal scrolled by `scrolled` rows,
+// our screen sits that many rows higher.
 ::testing::AssertionResult shows(const vterm_screen& term, const std::vector<text_item>& items,
-                                 int scrolled = 0) {
+                                 int prompt_row, int scrolled = 0) {
     const shown_colour terminal_default{};
     const shown_colour on_black{shown_colour::indexed, black};
     std::vector<expected_cell> want(static_cast<std::size_t>(term.columns() * term.rows()));
@@ -122,7 +130,7 @@ std::string describe_char(char32_t c) {
         const int our_row = row + scrolled;
         for (int column = 1; column <= term.columns(); ++column)
             cell(column, row).bg =
-                column <= 80 && our_row >= 1 && our_row <= 25 ? on_black : terminal_default;
+                column <= 80 && our_row >= 1 && our_row < prompt_row ? on_black : terminal_default;
     }
     for (const auto& item : items) {
         const int row = item.row - scrolled;
@@ -199,6 +207,20 @@ std::function<void(const scratch_dir&)> sample_with(std::string time_left,
     };
 }
 
+std::function<void(const scratch_dir&)> make_directory(std::string name) {
+    return [=](const scratch_dir& dir) { std::filesystem::create_directory(dir / name); };
+}
+
+template <typename T> std::vector<T> concat(std::vector<T> a, const std::vector<T>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The command as it is typed: lower case where names are case-sensitive.
+std::u32string command_name() {
+    return windows_build() ? U"QUENDIX" : U"quendix";
+}
+
 struct screen_case {
     std::string name;
     std::function<void(const scratch_dir&)> prepare;
@@ -206,6 +228,7 @@ struct screen_case {
     std::vector<text_item> texts; // below or over the banner
     int status;
     int prompt_row;
+    error_stream err = error_stream::terminal;
 };
 
 // Bytes that a terminal would obey; each must show as its code page 437 glyph.
@@ -240,55 +263,95 @@ std::vector<screen_case> screen_cases() {
          {},
          {
              {20, 12, U"Usage: ", light_green},
-             {22, 13, U"QUENDIX <new security> <time left>", light_cyan},
+             {22, 13, command_name() + U" <new security> <time left>", light_cyan},
              {22, 14, U"For example: ", light_blue},
-             {35, 14, U"QUENDIX V-SYSOP 45", white},
+             {35, 14, command_name() + U" V-SYSOP 45", white},
              {12, 16, U"The arguements can be in any order, you do not need both,", light_cyan},
              {12, 17, U"you may use only the security level or only the time left or both",
               light_cyan},
          },
          1,
          18},
-        // Behind the contact line, over the frame's right side, wrapping after
-        // column 80; a line feed keeps the column.
+        // Every failure text starts at column 20 two rows below what is
+        // drawn, and each of its lines at column 20 of the next row.
         {"MissingUserFile",
          [](const scratch_dir&) {},
          {"V-SYSOP", "45"},
          {
-             {51, 9, U"USERINFO.DAT ", yellow},
-             {64, 9, U"must be in the cu", white},
-             {1, 10, U"rrent directory", white},
-             {16, 11, U"Program Aborting", light_red},
+             {20, 12, U"USERINFO.DAT ", yellow},
+             {33, 12, U"must be in the current directory", white},
+             {20, 13, U"Program Aborting", light_red},
          },
          1,
-         12},
-        // The report comes through the same terminal, whose line feed returns
-        // to column 1; the next message continues behind it.
+         14},
+        // The report comes through the same terminal, in its place among the
+        // lines.
         {"UserFileIsADirectory",
-         [](const scratch_dir& dir) { std::filesystem::create_directory(dir / "USERINFO.DAT"); },
+         make_directory("USERINFO.DAT"),
          {"V-SYSOP", "45"},
          {
-             {51, 9, U"Cannot open ", white},
-             {63, 9, U"USERINFO.DAT", yellow},
-             {75, 10, U"Progra", light_red},
-             {1, 11, U"m Return: " + directory_error(), light_red},
-             {1, 12, U"Program Aborting", light_red},
+             {20, 12, U"Cannot open ", white},
+             {32, 12, U"USERINFO.DAT", yellow},
+             {20, 13, U"Program Return: " + directory_error(), light_red},
+             {20, 14, U"Program Aborting", light_red},
          },
          1,
-         13},
-        // Refused before any file is touched, at the cursor behind the banner.
+         15},
+        // The report elsewhere: the next line takes its row.
+        {"UserFileIsADirectoryReportOnAPipe",
+         make_directory("USERINFO.DAT"),
+         {"V-SYSOP", "45"},
+         {
+             {20, 12, U"Cannot open ", white},
+             {32, 12, U"USERINFO.DAT", yellow},
+             {20, 13, U"Program Aborting", light_red},
+         },
+         1,
+         14,
+         error_stream::pipe},
+        {"NewFileIsADirectory",
+         [](const scratch_dir& dir) {
+             put_sample(dir);
+             make_directory("USERINFO.NEW")(dir);
+         },
+         {"V-SYSOP", "45"},
+         {
+             {20, 12, U"Cannot open ", white},
+             {32, 12, U"USERINFO.NEW", yellow},
+             {20, 13, U"Program Return: " + directory_error(), light_red},
+             {20, 14, U"Program Aborting", light_red},
+         },
+         1,
+         15},
+        // Both reports are drawn before the rotation fails: its text starts
+        // two rows below the time left's rows 14 and 15.
+        {"OldBackupIsADirectory",
+         [](const scratch_dir& dir) {
+             put_sample(dir);
+             make_directory("USERINFO.BAK")(dir);
+         },
+         {"V-SYSOP", "45"},
+         concat(std::vector<text_item>(typical_run_texts.begin(), typical_run_texts.end() - 1),
+                {
+                    {20, 17, U"Cannot delete ", white},
+                    {34, 17, U"USERINFO.BAK", yellow},
+                    {20, 18, U"Program Return: " + backup_directory_error(), light_red},
+                    {20, 19, U"Program Aborting", light_red},
+                }),
+         1,
+         20},
+        // Refused before any file is touched.
         {"SecurityLevelTooLong",
          put_sample,
          {"ABCDEFGHIJKLMNOPQRSTUVWXY", "45"},
          {
-             {51, 9, U"A security level can have at m", white},
-             {1, 10, U"ost 24 characters", white},
-             {18, 11, U"Program Aborting", light_red},
+             {20, 12, U"A security level can have at most 24 characters", white},
+             {20, 13, U"Program Aborting", light_red},
          },
          1,
-         12},
+         14},
         // Line 8 is read before the end: its report is drawn, and the message
-        // continues from its line feed.
+        // starts two rows below it.
         {"TenLineUserFile",
          [](const scratch_dir& dir) {
              std::vector<std::string> lines = sample_lines();
@@ -301,13 +364,12 @@ std::vector<screen_case> screen_cases() {
              {35, 14, U"30", white},
              {20, 15, U"New Time Left: ", light_cyan},
              {35, 15, U"45", white},
-             {37, 16, U"Unexpected end of file", light_red},
-             {59, 17, U"USERINFO.DAT ", yellow},
-             {72, 17, U"should ha", light_red},
-             {1, 18, U"ve ", light_red},
-             {4, 18, U"18 ", white},
-             {7, 18, U"lines, I only counted ", light_red},
-             {29, 18, U"10", white},
+             {20, 17, U"Unexpected end of file", light_red},
+             {20, 18, U"USERINFO.DAT ", yellow},
+             {33, 18, U"should have ", light_red},
+             {45, 18, U"18 ", white},
+             {48, 18, U"lines, I only counted ", light_red},
+             {70, 18, U"10", white},
          },
          1,
          19},
@@ -315,16 +377,15 @@ std::vector<screen_case> screen_cases() {
          [](const scratch_dir& dir) { dir.write("USERINFO.DAT", ""); },
          {"V-SYSOP"},
          {
-             {51, 9, U"Unexpected end of file", light_red},
-             {73, 10, U"USERINFO", yellow},
-             {1, 11, U".DAT ", yellow},
-             {6, 11, U"should have ", light_red},
-             {18, 11, U"18 ", white},
-             {21, 11, U"lines, I only counted ", light_red},
-             {43, 11, U"0", white},
+             {20, 12, U"Unexpected end of file", light_red},
+             {20, 13, U"USERINFO.DAT ", yellow},
+             {33, 13, U"should have ", light_red},
+             {45, 13, U"18 ", white},
+             {48, 13, U"lines, I only counted ", light_red},
+             {70, 13, U"0", white},
          },
          1,
-         12},
+         14},
         // An old value longer than the row wraps to column 1 of the next row;
         // the new value's row then overwrites its start.
         {"LongOldValueWraps",
@@ -358,18 +419,22 @@ void PrintTo(const screen_case& c, std::ostream* os) {
 
 class TerminalScreen : public ::testing::TestWithParam<screen_case> {};
 
+// 80 x 24, the size most emulators open at, shows rows 1 to 24 as 80 x 25 does.
 TEST_P(TerminalScreen, ShowsExactlyTheDescribedCells) {
     const screen_case& c = GetParam();
-    scratch_dir dir;
-    c.prepare(dir);
-    const pty_run_result run = run_quendix_on_pty(dir.path(), c.args, 80, 25);
-    ASSERT_FALSE(run.timed_out);
-    EXPECT_EQ(run.status, c.status);
-    EXPECT_FALSE(run.tty_settings_changed);
-    vterm_screen term(80, 25);
-    term.feed(run.bytes);
-    EXPECT_TRUE(shows(term, with_banner(c.texts)));
-    expect_left_usable(term, c.prompt_row);
+    for (const int rows : {25, 24}) {
+        SCOPED_TRACE("80 x " + std::to_string(rows));
+        scratch_dir dir;
+        c.prepare(dir);
+        const pty_run_result run = run_quendix_on_pty(dir.path(), c.args, 80, rows, c.err);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_FALSE(run.tty_settings_changed);
+        vterm_screen term(80, rows);
+        term.feed(run.bytes);
+        EXPECT_TRUE(shows(term, with_banner(c.texts), c.prompt_row));
+        expect_left_usable(term, c.prompt_row);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalScreen, ::testing::ValuesIn(screen_cases()),
@@ -393,7 +458,7 @@ TEST(TerminalTypicalRun, LargerTerminalShowsTheSameTopLeftAndNothingElse) {
     EXPECT_EQ(run.status, 0);
     vterm_screen term(100, 30);
     term.feed(run.bytes);
-    EXPECT_TRUE(shows(term, with_banner(typical_run_texts)));
+    EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
     expect_left_usable(term, 22);
 }
 
@@ -409,7 +474,7 @@ TEST(TerminalTypicalRun, ClearsWhatWasOnTheTerminalBefore) {
         earlier += "\x1b[" + std::to_string(row) + ";1H" + std::string(100, 'x');
     term.feed(earlier + "\x1b[0m\x1b[30;1H");
     term.feed(run.bytes);
-    EXPECT_TRUE(shows(term, with_banner(typical_run_texts)));
+    EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
     expect_left_usable(term, 22);
 }
 
@@ -425,7 +490,7 @@ TEST(TerminalTypicalRun, ScrollRegionIsResetAfterTheRun) {
     // region left at rows 1-25 would stop the cursor at row 25 instead.
     term.feed(std::string(10, '\n'));
     EXPECT_EQ(term.cursor_row(), 30);
-    EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 2));
+    EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22, 2));
 }
 
 // Standard error elsewhere: the screen does not depend on it.
@@ -440,71 +505,84 @@ TEST(TerminalErrorStream, TypicalRunDrawsTheSameScreen) {
         EXPECT_EQ(run.err, "");
         vterm_screen term(80, 25);
         term.feed(run.bytes);
-        EXPECT_TRUE(shows(term, with_banner(typical_run_texts)));
+        EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
         expect_left_usable(term, 22);
     }
 }
 
 // USERINFO.DAT is a directory, so the "Program Return" report comes between
-// "Cannot open USERINFO.DAT" and "Program Aborting", with the report going
-// to various places.
-TEST(TerminalErrorStream, ReportAndTheMessageAfterIt) {
+// "Cannot open USERINFO.DAT" and "Program Aborting": on the terminal in its
+// own row at column 20, placed by the program whatever the terminal does with
+// a line feed, and never right of column 80.
+TEST(TerminalErrorStream, ReportInItsRowOnEveryTerminal) {
     struct report_case {
         const char* name;
         int columns;
         int rows;
-        error_stream err;
         bool newline_returns;
-        std::string piped_report;
-        std::vector<text_item> after_banner;
-        int prompt_row;
     };
-    const std::vector<text_item> cannot_open = {
-        {51, 9, U"Cannot open ", white},
-        {63, 9, U"USERINFO.DAT", yellow},
-    };
-    const auto with_cannot_open = [&](std::vector<text_item> items) {
-        items.insert(items.begin(), cannot_open.begin(), cannot_open.end());
-        return items;
-    };
-    // A Windows console starts a new line at a line feed, whatever the
-    // terminal under Wine would do with it.
-    const int aborting_column = windows_build() ? 1 : 25;
     const report_case cases[] = {
-        // On a pipe: the screen's messages go on where the cursor stood.
-        {"stderr on a pipe", 80, 25, error_stream::pipe, true,
-         error_text("Program Return: Is a directory\n", "Program Return: Access denied.\n"),
-         with_cannot_open({{75, 10, U"Progra", light_red}, {1, 11, U"m Aborting", light_red}}), 12},
-        // Without ONLCR the report's line feed keeps its column, and the next
-        // message starts there, one row down.
-        {"terminal without ONLCR", 80, 25, error_stream::terminal, false, "",
-         with_cannot_open({{75, 10, U"Progra", light_red},
-                           {1, 11, U"m Return: " + directory_error(), light_red},
-                           {aborting_column, 12, U"Program Aborting", light_red}}),
-         13},
-        // A wider terminal wraps the report at its own width: the cells past
-        // column 80 are the terminal's, and our screen goes on where the
-        // report really ended.
-        {"wider terminal", 100, 30, error_stream::terminal, true, "",
-         with_cannot_open(
-             {{75, 10, U"Program Return: " + directory_error().substr(0, 10), light_red},
-              {1, 11, directory_error().substr(10), light_red},
-              {1, 12, U"Program Aborting", light_red}}),
-         13},
+        {"80 x 25", 80, 25, true},
+        {"without ONLCR", 80, 25, false},
+        {"80 x 24", 80, 24, true},
+        {"100 x 30", 100, 30, true},
+    };
+    const std::vector<text_item> texts = {
+        {20, 12, U"Cannot open ", white},
+        {32, 12, U"USERINFO.DAT", yellow},
+        {20, 13, U"Program Return: " + directory_error(), light_red},
+        {20, 14, U"Program Aborting", light_red},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         scratch_dir dir;
         std::filesystem::create_directory(dir / "USERINFO.DAT");
-        const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, c.columns,
-                                                      c.rows, c.err, c.newline_returns);
+        const pty_run_result run =
+            run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, c.columns, c.rows,
+                               error_stream::terminal, c.newline_returns);
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, c.piped_report);
         vterm_screen term(c.columns, c.rows);
         term.feed(run.bytes);
-        EXPECT_TRUE(shows(term, with_banner(c.after_banner)));
-        expect_left_usable(term, c.prompt_row);
+        EXPECT_TRUE(shows(term, with_banner(texts), 15));
+        expect_left_usable(term, 15);
+    }
+}
+
+// What the terminal showed before the run goes up into its scrollback, in
+// order; at most one screenful of blank lines comes with it.
+TEST(TerminalScrollback, EarlierLinesArePushedUpBeforeTheClear) {
+    QUENDIX_POSIX_ONLY("Wine's console starts blank, knowing nothing the terminal showed; the "
+                       "console probe checks its buffer");
+    struct earlier_case {
+        const char* name;
+        int lines; // of earlier output, the prompt's line below them
+    };
+    for (const earlier_case c :
+         {earlier_case{"a full screen and more", 40}, earlier_case{"a few lines at the top", 3}}) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        put_sample(dir);
+        const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 100, 30);
+        ASSERT_FALSE(run.timed_out);
+        vterm_screen term(100, 30);
+        std::string earlier;
+        for (int i = 1; i <= c.lines; ++i) earlier += "earlier " + std::to_string(i) + "\r\n";
+        term.feed(earlier + "$ quendix V-SYSOP 45\r\n");
+        const std::size_t pushed_before = term.scrollback().size();
+        term.feed(run.bytes);
+
+        std::vector<std::string> lines = term.scrollback();
+        ASSERT_GE(lines.size(), static_cast<std::size_t>(c.lines) + 1);
+        for (int i = 1; i <= c.lines; ++i)
+            EXPECT_EQ(lines[static_cast<std::size_t>(i - 1)], "earlier " + std::to_string(i));
+        EXPECT_EQ(lines[static_cast<std::size_t>(c.lines)], "$ quendix V-SYSOP 45");
+        const auto blank = std::count(lines.begin() + static_cast<long>(pushed_before), lines.end(),
+                                      std::string());
+        EXPECT_LE(blank, 30);
+        for (std::size_t i = static_cast<std::size_t>(c.lines) + 1; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i], "") << "pushed line " << i;
+        EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
     }
 }
 
@@ -544,7 +622,7 @@ void PrintTo(const small_terminal& t, std::ostream* os) {
 
 class TerminalTooSmall : public ::testing::TestWithParam<small_terminal> {};
 
-// A terminal that cannot hold 80 x 25 gets the plain text of the screen and
+// A terminal that cannot hold 80 x 24 gets the plain text of the screen and
 // not one escape sequence.
 TEST_P(TerminalTooSmall, GetsPlainTextLines) {
     // Lines wider than the console come back from Wine redrawn in its own way.
@@ -562,7 +640,7 @@ TEST_P(TerminalTooSmall, GetsPlainTextLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalTooSmall,
-                         ::testing::Values(small_terminal{79, 25}, small_terminal{80, 24},
+                         ::testing::Values(small_terminal{79, 25}, small_terminal{80, 23},
                                            small_terminal{40, 10}),
                          [](const auto& info) {
                              return std::to_string(info.param.columns) + "x" +
@@ -585,6 +663,58 @@ TEST(TerminalTooSmallHostile, FileBytesBecomeGlyphsInPlainText) {
     }
     std::erase(text, '\r');
     EXPECT_EQ(text, screen_as_lines(with_banner(hostile_run_texts)));
+}
+
+// TERM naming no terminal (unset, empty, "dumb" as in Emacs' shell): the
+// plain text, without one escape byte, on a terminal that could show colour.
+TEST(TerminalNamedByTerm, NoTerminalGetsPlainText) {
+    QUENDIX_POSIX_ONLY("the Windows console does not look at TERM");
+    for (const std::optional<std::string>& term :
+         {std::optional<std::string>(), std::optional<std::string>(""),
+          std::optional<std::string>("dumb")}) {
+        SCOPED_TRACE(term ? "TERM=\"" + *term + "\"" : "TERM unset");
+        scratch_dir dir;
+        put_sample(dir);
+        const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25,
+                                                      error_stream::terminal, true, term);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 0);
+        std::string text = run.bytes;
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);
+        std::erase(text, '\r');
+        EXPECT_EQ(text, screen_as_lines(with_banner(typical_run_texts)));
+    }
+}
+
+// Plain text on a terminal that is standard error too: the report comes in
+// its place among the lines, after those drawn before it.
+TEST(TerminalPlainText, ReportInItsPlaceAmongTheLines) {
+    struct plain_case {
+        const char* name;
+        int columns;
+        std::optional<std::string> term;
+    };
+    const std::vector<text_item> texts = {
+        {20, 12, U"Cannot open ", white},
+        {32, 12, U"USERINFO.DAT", yellow},
+        {20, 13, U"Program Return: " + directory_error(), light_red},
+        {20, 14, U"Program Aborting", light_red},
+    };
+    for (const auto& c :
+         {plain_case{"TERM=dumb", 80, "dumb"}, plain_case{"79 x 25", 79, "xterm"}}) {
+        SCOPED_TRACE(c.name);
+        if (c.term == "dumb") QUENDIX_POSIX_ONLY("the Windows console does not look at TERM");
+        scratch_dir dir;
+        std::filesystem::create_directory(dir / "USERINFO.DAT");
+        const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, c.columns, 25,
+                                                      error_stream::terminal, true, c.term);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 1);
+        std::string text = without_wine_cursor_hiding(run.bytes);
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);
+        std::erase(text, '\r');
+        EXPECT_EQ(text, screen_as_lines(with_banner(texts)));
+    }
 }
 
 } // namespace

@@ -28,8 +28,17 @@ int on_bell(void* user) {
     return 1;
 }
 
+int on_pushline(int cols, const VTermScreenCell* cells, void* user) {
+    std::string row;
+    for (int i = 0; i < cols; ++i)
+        append_utf8(row, cells[i].chars[0] == 0 ? U' ' : static_cast<char32_t>(cells[i].chars[0]));
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    static_cast<vterm_screen::events*>(user)->scrollback.push_back(row);
+    return 1;
+}
+
 const VTermScreenCallbacks callbacks = {
-    nullptr, nullptr, nullptr, on_termprop, on_bell, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, on_termprop, on_bell, nullptr, on_pushline, nullptr,
 };
 
 } // namespace

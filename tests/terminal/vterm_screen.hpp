@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
@@ -56,10 +57,15 @@ class vterm_screen {
     const std::optional<std::string>& title() const { return events_.title; }
     int bells() const { return events_.bells; }
 
+    // The rows pushed off the top into the scrollback, oldest first, each
+    // without its trailing blanks.
+    const std::vector<std::string>& scrollback() const { return events_.scrollback; }
+
     struct events {
         bool cursor_visible = true;
         std::optional<std::string> title;
         int bells = 0;
+        std::vector<std::string> scrollback;
     };
 
   private:

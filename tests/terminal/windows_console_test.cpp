@@ -6,6 +6,7 @@
 #include "support/command_under_test.hpp"
 #include "support/scratch_dir.hpp"
 #include "terminal/pty_run.hpp"
+#include "terminal/vterm_screen.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -47,9 +48,11 @@ enum class user_file { sample, missing, directory };
 
 // Runs quendix.exe under the probe in a console wider and taller than our
 // screen, so that cells outside it show too; optionally with a file held open.
+// The bytes Wine sent to the terminal are kept in `shown` when asked for.
 std::map<std::string, std::string> run_probe(const scratch_dir& dir, unsigned attribute,
                                              const std::vector<std::string>& args,
-                                             const std::string& held = "") {
+                                             const std::string& held = "",
+                                             std::string* shown = nullptr) {
     std::vector<std::string> argv = quendix_command();
     argv.back() = QUENDIX_CONSOLE_PROBE;
     argv.insert(argv.end(), {hex(attribute), "probe.txt"});
@@ -57,6 +60,7 @@ std::map<std::string, std::string> run_probe(const scratch_dir& dir, unsigned at
     argv.push_back(windows_path(QUENDIX_BINARY));
     argv.insert(argv.end(), args.begin(), args.end());
     const pty_run_result run = run_on_pty(dir.path(), argv, 100, 30);
+    if (shown != nullptr) *shown = run.bytes;
     EXPECT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0) << "the probe failed";
     return read_findings(dir / "probe.txt");
@@ -93,9 +97,11 @@ TEST_P(WindowsConsole, StartsInTheConsoleColoursAndGivesThemBack) {
         {"attribute", start},
         {"cursor 1", c.prompt_row},
         {"cell 1 1", cleared},
-        {"cell 80 25", cleared},
-        {"cell 20 5", "09"},                              // the banner's frame, light blue on black
-        {"cell 35 20", c.status == "0" ? "0B" : cleared}, // "All Done!", light cyan
+        {"cell 80 11", cleared},
+        // From the prompt's row down the colours of the start again.
+        {"cell 80 25", start},
+        {"cell 20 5", "09"},                            // the banner's frame, light blue on black
+        {"cell 35 20", c.status == "0" ? "0B" : start}, // "All Done!", light cyan
         {"cell 81 1", start},
         {"cell 1 26", start},
     };
@@ -111,10 +117,29 @@ INSTANTIATE_TEST_SUITE_P(
         console_case{
             "TypicalRunOnBrightWhite", 0xF0, {"V-SYSOP", "45"}, user_file::sample, "0", "22"},
         console_case{"UsageYellowOnBlue", 0x1E, {}, user_file::sample, "1", "18"},
-        console_case{"MissingFileOnBrightWhite", 0xF0, {"V-SYSOP"}, user_file::missing, "1", "12"},
+        console_case{"MissingFileOnBrightWhite", 0xF0, {"V-SYSOP"}, user_file::missing, "1", "14"},
         // The report goes through the same console and the screen follows it.
-        console_case{"FailedOpenYellowOnBlue", 0x1E, {"V-SYSOP"}, user_file::directory, "1", "13"}),
+        console_case{"FailedOpenYellowOnBlue", 0x1E, {"V-SYSOP"}, user_file::directory, "1", "15"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Wine's console holds no more rows than its window, so the lines the
+// program pushes up leave it; Wine passes them on to the terminal, whose
+// scrollback keeps them.
+TEST(WindowsConsoleScrollback, EarlierLinesReachTheTerminalsScrollback) {
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+    std::string bytes;
+    const auto found = run_probe(dir, 0x07, {"V-SYSOP", "45"}, "", &bytes);
+    EXPECT_EQ(found.at("status"), "0");
+    vterm_screen term(100, 30);
+    term.feed(bytes);
+    const std::vector<std::string>& lines = term.scrollback();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "earlier 1");
+    EXPECT_EQ(lines[1], "earlier 2");
+    EXPECT_EQ(lines[2], "earlier 3");
+    EXPECT_LE(lines.size(), 3u + 30u);
+}
 
 // Another program of the board holding a file open, as Windows programs do,
 // without letting it be deleted or replaced: the run fails at that step and

@@ -1,8 +1,12 @@
+#include "console/report_lines.hpp"
 #include "console/screen.hpp"
+#include "console/shown_cells.hpp"
 #include "console/text_backend.hpp"
 
+#include <array>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using namespace quendix;
 
@@ -97,6 +101,118 @@ TEST(Screen, EveryOtherByteFillsACell) {
     EXPECT_EQ(s.cursor_column(), 8);
 }
 
+// A block starts at its column two rows below the lowest row holding a
+// character; its line feeds and wraps go on at that column.
+TEST(Screen, BlockBelowWhatIsDrawn) {
+    struct block_case {
+        const char* name;
+        int lowest_row; // 0: nothing drawn
+        int first_row;
+    };
+    for (const block_case c :
+         {block_case{"below row 10", 10, 12}, block_case{"below row 15", 15, 17},
+          block_case{"nothing drawn", 0, 2}}) {
+        SCOPED_TRACE(c.name);
+        screen s;
+        if (c.lowest_row != 0) {
+            s.move_cursor(30, c.lowest_row);
+            s.write("x");
+        }
+        s.start_block_below(20);
+        EXPECT_EQ(s.cursor_column(), 20);
+        EXPECT_EQ(s.cursor_row(), c.first_row);
+        s.write("one\ntwo " + std::string(60, '=') + "\nthree");
+        EXPECT_EQ(row_text(s, c.first_row), std::string(19, ' ') + "one");
+        EXPECT_EQ(row_text(s, c.first_row + 1),
+                  std::string(19, ' ') + "two " + std::string(57, '='));
+        EXPECT_EQ(row_text(s, c.first_row + 2), std::string(19, ' ') + "===");
+        EXPECT_EQ(row_text(s, c.first_row + 3), std::string(19, ' ') + "three");
+    }
+}
+
+TEST(Screen, BlockEndsAtAMoveAndScrollsWhenBelowTheLastRow) {
+    screen s;
+    s.start_block_below(20);
+    s.move_cursor(5, 10);
+    s.write("a\nb");
+    EXPECT_EQ(s.at(6, 11).ch, 'b'); // the line feed keeps the column again
+
+    s.move_cursor(1, 24);
+    s.write("bottom");
+    s.start_block_below(20); // row 26 is below the screen: one row up
+    EXPECT_EQ(row_text(s, 23), "bottom");
+    EXPECT_EQ(s.cursor_row(), 25);
+    EXPECT_EQ(s.cursor_column(), 20);
+}
+
+// A screen of 24 rows for a terminal of 24: row 25 is outside it.
+TEST(Screen, TwentyFourRowsScrollAtRowTwentyFour) {
+    screen s({}, 24);
+    s.move_cursor(3, 25);
+    EXPECT_EQ(s.cursor_row(), 1);
+    s.move_cursor(1, 1);
+    s.write("top");
+    s.move_cursor(1, 24);
+    s.write("last\n");
+    EXPECT_EQ(row_text(s, 23), "last");
+    EXPECT_EQ(row_text(s, 1), "");
+    EXPECT_EQ(s.cursor_row(), 24);
+    EXPECT_EQ(s.last_used_row(), 23);
+}
+
+TEST(ReportLines, CutAtBlanksAndKeepEveryByte) {
+    struct cut_case {
+        std::string_view text;
+        std::size_t width;
+        std::vector<std::string_view> lines;
+    };
+    const cut_case cases[] = {
+        {"Program Return: Is a directory", 60, {"Program Return: Is a directory"}},
+        {"Program Return: Is a directory", 30, {"Program Return: Is a directory"}},
+        {"Program Return: Is a directory", 20, {"Program Return: Is ", "a directory"}},
+        {"Program Return: Is a directory", 16, {"Program Return: ", "Is a directory"}},
+        // A word longer than the line is cut where the line ends.
+        {"abcdefghij klm", 4, {"abcd", "efgh", "ij ", "klm"}},
+        {"", 10, {""}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(report_lines(c.text, c.width), c.lines) << c.text << " in " << c.width;
+        for (const auto line : report_lines(c.text, c.width)) EXPECT_LE(line.size(), c.width);
+    }
+}
+
+// The tracking both the terminal and the Windows console draw from.
+TEST(ShownCells, ChangesSinceTheLastBurst) {
+    screen model(text_attr{0x07});
+    shown_cells shown;
+    EXPECT_TRUE(shown.take_clear(model)); // the first burst paints every cell
+    EXPECT_FALSE(shown.take_clear(model));
+    EXPECT_TRUE(shown.changed_area(model).empty());
+
+    model.move_cursor(10, 3);
+    model.write("ab");
+    model.move_cursor(5, 7);
+    model.write("c");
+    const shown_cells::area a = shown.changed_area(model);
+    EXPECT_EQ((std::array{a.left, a.top, a.right, a.bottom}), (std::array{5, 3, 11, 7}));
+    shown.mark_all(model);
+    EXPECT_TRUE(shown.changed_area(model).empty());
+
+    // A blank's foreground cannot be seen; its background can.
+    model.set_attribute(text_attr{0x0E});
+    model.move_cursor(1, 1);
+    model.write(" ");
+    EXPECT_FALSE(shown.differs(model, 1, 1));
+    model.set_attribute(text_attr{0x1E});
+    model.move_cursor(1, 1);
+    model.write(" ");
+    EXPECT_TRUE(shown.differs(model, 1, 1));
+
+    model.clear();
+    EXPECT_TRUE(shown.take_clear(model));
+    EXPECT_TRUE(shown.changed_area(model).empty());
+}
+
 TEST(Attribute, ColourAndBackgroundOperationsTouchOnlyTheirBits) {
     struct row {
         std::uint8_t before;
@@ -133,4 +249,13 @@ TEST(TextBackend, UsedRowsOnlyWithoutTrailingBlanksAsUtf8) {
     s.write("\x1b x");
     EXPECT_EQ(screen_as_text(s), "  \u2554\u2550\u2557\n\n\u2190 x\n");
     EXPECT_EQ(screen_as_text(screen{}), "");
+
+    // Every byte its glyph, NUL a blank, whatever stands around it.
+    screen t;
+    t.write(std::string("a\0b\x7f\xff\x01z \0", 9));
+    EXPECT_EQ(screen_as_text(t), "a b\u2302\u00A0\u263Az\n");
+
+    std::string rows;
+    append_rows_as_text(rows, s, 5, 6);
+    EXPECT_EQ(rows, "\n\u2190 x\n");
 }

@@ -1,6 +1,7 @@
 // Runs a program in this console after giving the console a colour of our
-// choosing, then writes down what the console holds: the colour in force,
-// the cursor, and the colours of some cells. The tests read that file,
+// choosing and writing three lines "earlier 1" to "earlier 3", then writes
+// down what the console holds: the colour in force, the cursor, and the
+// colours of some cells. The tests read that file,
 // since the console itself reaches them only as Wine draws it.
 //
 //   console_probe <attribute, hex> <result file> [--hold <file>] <program> [arguments...]
@@ -44,6 +45,9 @@ int main(int argc, char** argv) {
     for (SHORT row = window.Top; row <= window.Bottom; ++row)
         FillConsoleOutputAttribute(out, attribute, width, COORD{window.Left, row}, &done);
     SetConsoleTextAttribute(out, attribute);
+    DWORD put = 0;
+    const char earlier[] = "earlier 1\nearlier 2\nearlier 3\n";
+    WriteConsoleA(out, earlier, sizeof earlier - 1, &put, nullptr);
 
     int first = 3;
     HANDLE held = INVALID_HANDLE_VALUE;
@@ -72,7 +76,7 @@ int main(int argc, char** argv) {
                  info.wAttributes & 0xFF, info.dwCursorPosition.X - window.Left + 1,
                  info.dwCursorPosition.Y - window.Top + 1);
     // Cells by (column, row) in the window, as the tests name them.
-    const int cells[][2] = {{1, 1}, {80, 25}, {20, 5}, {35, 20}, {81, 1}, {1, 26}};
+    const int cells[][2] = {{1, 1}, {80, 11}, {80, 25}, {20, 5}, {35, 20}, {81, 1}, {1, 26}};
     for (const auto& c : cells) {
         if (c[0] > static_cast<int>(width) || c[1] > window.Bottom - window.Top + 1) continue;
         WORD cell = 0;

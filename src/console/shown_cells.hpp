@@ -1,0 +1,45 @@
+#pragma once
+#include "console/screen.hpp"
+
+namespace quendix {
+
+// What a terminal or console window shows in our cells, kept apart from the
+// model so that each burst changes only what changed since the one before.
+// The platform code turns its findings into bytes or console calls.
+class shown_cells {
+  public:
+    // Whether the cells must first be painted blank in model.cleared_with():
+    // at the first burst and after every clear. Afterwards they count as
+    // painted so.
+    bool take_clear(const screen& model);
+    bool started() const { return started_; }
+
+    // Whether the cell looks otherwise than the model's (the foreground of a
+    // blank cannot be seen).
+    bool differs(const screen& model, int column, int row) const;
+
+    // The smallest rectangle that holds every cell that differs.
+    struct area {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        bool empty() const { return right == 0; }
+    };
+    area changed_area(const screen& model) const;
+
+    // The device now shows this cell, or every cell, as the model has it.
+    void mark(int column, int row, cell c) { shown_.set(column, row, c); }
+    void mark_all(const screen& model) { shown_ = model; }
+
+    // Text that reached the device at the model's cursor by another way,
+    // within the cursor's row; the model takes it too.
+    void take_foreign_text(screen& model, std::string_view bytes);
+    // A line feed that reached the device by another way: at the last row it
+    // scrolled what the device shows. The model moves on as for its own.
+    void take_foreign_line_feed(screen& model);
+
+  private:
+    screen shown_;
+    bool started_ = false;
+    unsigned clears_seen_ = 0;
+};
+
+} // namespace quendix
