@@ -16,7 +16,6 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "set a bulletin-board user's security level and time left")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES "/build/;/\\\\.git/")
 
 # Text files for Windows: CR LF line ends, so that every editor there shows
 # their lines.
