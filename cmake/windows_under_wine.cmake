@@ -34,7 +34,7 @@ if(QUENDIX_TESTS)
   add_test(NAME Windows.StopWine COMMAND ${QUENDIX_WINESERVER} -k)
   foreach(t IN ITEMS Windows.StartWine Windows.StopWine)
     set_tests_properties(${t} PROPERTIES
-      ENVIRONMENT "WINEPREFIX=${QUENDIX_WINE_PREFIX};WINEDEBUG=-all")
+      ENVIRONMENT "WINEPREFIX=${QUENDIX_WINE_PREFIX};WINEDEBUG=-all;LC_ALL=C.UTF-8")
   endforeach()
   set_tests_properties(Windows.StartWine PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
   set_tests_properties(Windows.StopWine PROPERTIES FIXTURES_CLEANUP wine)

@@ -2,6 +2,24 @@
 
 namespace quendix {
 
+command_line read_command_line(const std::vector<std::string_view>& arguments) {
+    command_line line;
+    bool options_ended = false;
+    for (std::string_view argument : arguments) {
+        if (!options_ended && argument == "--") {
+            options_ended = true;
+            continue;
+        }
+        line.values.push_back(argument);
+        if (options_ended) continue;
+        if (argument == "--help" || argument == "-h" || argument == "-?" || argument == "/?")
+            line.what = request::help;
+        else if (argument == "--version" && line.what != request::help)
+            line.what = request::version;
+    }
+    return line;
+}
+
 std::uint16_t leading_number(std::string_view argument) {
     std::size_t i = 0;
     const auto is_space = [](char c) {

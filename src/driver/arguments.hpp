@@ -6,6 +6,21 @@
 
 namespace quendix {
 
+// What the command line asks for: help and the version are answered without
+// touching any file; otherwise the values are sorted as below.
+enum class request { values, help, version };
+
+struct command_line {
+    request what = request::values;
+    // Every argument but the first "--", in order.
+    std::vector<std::string_view> values;
+};
+
+// "--help", "-h", "-?" and "/?" ask for help, "--version" for the version,
+// each only before the first "--"; help wins over the version. Any other
+// argument is a value, however it is spelled.
+command_line read_command_line(const std::vector<std::string_view>& arguments);
+
 inline constexpr std::size_t security_level_size = 24;
 inline constexpr std::size_t time_left_size = 9;
 

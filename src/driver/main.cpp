@@ -3,6 +3,7 @@
 #include "driver/arguments.hpp"
 #include "driver/banner.hpp"
 #include "driver/usage.hpp"
+#include "driver/version_line.hpp"
 #include "driver/version_text.hpp"
 #include "userfile/file_names.hpp"
 #include "userfile/rotate_files.hpp"
@@ -16,6 +17,10 @@ using namespace quendix;
 
 int main(int argc, char** argv) {
     const std::string version_text = derive_version_text(revision_keyword);
+    const command_line line =
+        read_command_line(std::vector<std::string_view>(argv + 1, argv + argc));
+    // Before the console is taken: the version is one line, never a screen.
+    if (line.what == request::version) return write_version_line(version_text) ? 0 : 1;
 
     console con = console::for_standard_output();
     const text_attr startup_attribute = con.text_attribute();
@@ -23,10 +28,10 @@ int main(int argc, char** argv) {
     con.clear_screen();
     draw_banner(con, version_text);
 
-    if (argc < 2) show_usage(con, startup_attribute);
+    if (line.what == request::help) show_usage(con, startup_attribute, 0);
+    if (line.values.empty()) show_usage(con, startup_attribute, 1);
 
-    const sorted_arguments sorted =
-        sort_arguments(std::vector<std::string_view>(argv + 1, argv + argc));
+    const sorted_arguments sorted = sort_arguments(line.values);
     if (!sorted.refusal.empty()) {
         con.begin_failure_text();
         con.set_text_colour(white);

@@ -20,7 +20,7 @@ constexpr std::string_view usage_example = "quendix V-SYSOP 45";
 
 } // namespace
 
-void show_usage(console& con, text_attr startup_attribute) {
+void show_usage(console& con, text_attr startup_attribute, int status) {
     write_at(con, light_green, 20, 12, "Usage: ");
     write_at(con, light_cyan, 22, 13, usage_form);
     write_at(con, light_blue, 22, 14, "For example: ");
@@ -29,7 +29,7 @@ void show_usage(console& con, text_attr startup_attribute) {
     write_at(con, light_cyan, 12, 16, "The arguements can be in any order, you do not need both,");
     write_at(con, light_cyan, 12, 17,
              "you may use only the security level or only the time left or both");
-    failure_ending(con, startup_attribute);
+    end_run(con, startup_attribute, status);
 }
 
 } // namespace quendix

@@ -1,5 +1,6 @@
 #include "e2e/e2e_support.hpp"
 
+#include "support/command_under_test.hpp"
 #include "support/utf8.hpp"
 
 #include <cstdio>
@@ -62,6 +63,16 @@ void put_security_level_report(expected_screen& screen, std::u32string_view old_
 
 void put_all_done(expected_screen& screen) {
     screen.put(35, 20, U"All Done!");
+}
+
+void put_usage(expected_screen& screen) {
+    // The command as it is typed: lower case where names are case-sensitive.
+    const std::u32string command = testing::windows_build() ? U"QUENDIX" : U"quendix";
+    screen.put(20, 12, U"Usage:")
+        .put(22, 13, command + U" <new security> <time left>")
+        .put(22, 14, U"For example: " + command + U" V-SYSOP 45")
+        .put(12, 16, U"The arguements can be in any order, you do not need both,")
+        .put(12, 17, U"you may use only the security level or only the time left or both");
 }
 
 void put_failure_text(expected_screen& screen, int lowest_row,

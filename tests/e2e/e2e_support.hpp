@@ -32,6 +32,8 @@ void put_time_left_report(expected_screen& screen, std::u32string_view old_value
 void put_security_level_report(expected_screen& screen, std::u32string_view old_value,
                                std::u32string_view new_value);
 void put_all_done(expected_screen& screen);
+// The usage text on rows 12 to 17, the command named as it is typed.
+void put_usage(expected_screen& screen);
 
 // A failure text as every failure places it: its first line at column 20
 // of the second row below `lowest_row`, the lowest row drawn before it, and

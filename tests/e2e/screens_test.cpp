@@ -81,11 +81,7 @@ TEST(EndToEndScreens, UsageWithoutArguments) {
 
 TEST(EndToEndScreens, UsageMatchesTheBuiltScreen) {
     expected_screen screen;
-    screen.put(20, 12, U"Usage:")
-        .put(22, 13, shown(command_name) + U" <new security> <time left>")
-        .put(22, 14, U"For example: " + shown(command_name) + U" V-SYSOP 45")
-        .put(12, 16, U"The arguements can be in any order, you do not need both,")
-        .put(12, 17, U"you may use only the security level or only the time left or both");
+    put_usage(screen);
     // Guards the helper the other tests build their screens with.
     EXPECT_EQ(screen.plain(), usage_screen);
 }

@@ -10,7 +10,14 @@ bool windows_build() {
 
 std::vector<std::string> quendix_command() {
     if (!windows_build()) return {QUENDIX_BINARY};
-    return {"env", "WINEPREFIX=" QUENDIX_WINE_PREFIX, "WINEDEBUG=-all", QUENDIX_WINE,
+    // Wine's console writes to the terminal in the locale's character set; the
+    // tests' terminal takes UTF-8, whatever locale the machine has (a bare
+    // one has none, and Wine would show every box character as "?").
+    return {"env",
+            "WINEPREFIX=" QUENDIX_WINE_PREFIX,
+            "WINEDEBUG=-all",
+            "LC_ALL=C.UTF-8",
+            QUENDIX_WINE,
             QUENDIX_BINARY};
 }
 

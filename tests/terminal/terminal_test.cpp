@@ -255,23 +255,20 @@ const std::string sixty_digits = [] {
     return s;
 }();
 
+const std::vector<text_item> usage_texts = {
+    {20, 12, U"Usage: ", light_green},
+    {22, 13, command_name() + U" <new security> <time left>", light_cyan},
+    {22, 14, U"For example: ", light_blue},
+    {35, 14, command_name() + U" V-SYSOP 45", white},
+    {12, 16, U"The arguements can be in any order, you do not need both,", light_cyan},
+    {12, 17, U"you may use only the security level or only the time left or both", light_cyan},
+};
+
 std::vector<screen_case> screen_cases() {
     return {
         {"TypicalRun", put_sample, {"V-SYSOP", "45"}, typical_run_texts, 0, 22},
-        {"NoArguments",
-         put_sample,
-         {},
-         {
-             {20, 12, U"Usage: ", light_green},
-             {22, 13, command_name() + U" <new security> <time left>", light_cyan},
-             {22, 14, U"For example: ", light_blue},
-             {35, 14, command_name() + U" V-SYSOP 45", white},
-             {12, 16, U"The arguements can be in any order, you do not need both,", light_cyan},
-             {12, 17, U"you may use only the security level or only the time left or both",
-              light_cyan},
-         },
-         1,
-         18},
+        {"NoArguments", put_sample, {}, usage_texts, 1, 18},
+        {"HelpAmongValues", put_sample, {"V-SYSOP", "--help", "45"}, usage_texts, 0, 18},
         // Every failure text starts at column 20 two rows below what is
         // drawn, and each of its lines at column 20 of the next row.
         {"MissingUserFile",
@@ -439,6 +436,29 @@ TEST_P(TerminalScreen, ShowsExactlyTheDescribedCells) {
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalScreen, ::testing::ValuesIn(screen_cases()),
                          [](const auto& info) { return info.param.name; });
+
+// The version is one line on a terminal too: nothing cleared, no colour.
+TEST(TerminalVersion, OneLineAndNothingDrawn) {
+    scratch_dir dir;
+    put_sample(dir);
+    const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "--version"}, 80, 25);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(run.tty_settings_changed);
+    // Wine's console sends bytes of its own around the line.
+    if (!windows_build()) {
+        EXPECT_EQ(run.bytes, "quendix 1.1\r\n");
+    }
+    vterm_screen term(80, 25);
+    term.feed(run.bytes);
+    EXPECT_EQ(term.row_text(1), "quendix 1.1");
+    for (int row = 2; row <= 25; ++row) EXPECT_EQ(term.row_text(row), "") << "row " << row;
+    EXPECT_EQ(term.at(1, 1).bg, shown_colour{});
+    EXPECT_EQ(term.at(1, 1).fg, shown_colour{});
+    EXPECT_TRUE(term.cursor_visible());
+    EXPECT_EQ(term.cursor_row(), 2);
+    EXPECT_EQ(term.cursor_column(), 1);
+}
 
 TEST(TerminalTypicalRun, SendsAtMost2000Bytes) {
     QUENDIX_POSIX_ONLY("Wine, not the program, turns the console's cells into terminal bytes");

@@ -92,3 +92,37 @@ TEST(Arguments, TooLongOrLineBreakingValuesAreRefused) {
     for (const auto& c : cases)
         EXPECT_EQ(sort_arguments(c.args).refusal, c.refusal) << c.args.front();
 }
+
+TEST(Arguments, OptionsBeforeTheFirstEndOfOptions) {
+    struct row {
+        std::vector<std::string_view> args;
+        request what;
+        std::vector<std::string_view> values;
+    };
+    const row cases[] = {
+        {{}, request::values, {}},
+        {{"V-SYSOP", "45"}, request::values, {"V-SYSOP", "45"}},
+        {{"--help"}, request::help, {"--help"}},
+        {{"45", "-h"}, request::help, {"45", "-h"}},
+        {{"-?"}, request::help, {"-?"}},
+        {{"/?"}, request::help, {"/?"}},
+        {{"--version"}, request::version, {"--version"}},
+        {{"--version", "--help"}, request::help, {"--version", "--help"}},
+        {{"--help", "--version"}, request::help, {"--help", "--version"}},
+        {{"--"}, request::values, {}},
+        {{"--", "--help", "45"}, request::values, {"--help", "45"}},
+        {{"--", "--version"}, request::values, {"--version"}},
+        {{"--version", "--", "-h"}, request::version, {"--version", "-h"}},
+        {{"A", "--", "--", "B"}, request::values, {"A", "--", "B"}},
+        {{"-x", "-5", "--HELP", "-help", "--ver", "/h", "-", ""},
+         request::values,
+         {"-x", "-5", "--HELP", "-help", "--ver", "/h", "-", ""}},
+    };
+    for (const auto& c : cases) {
+        const command_line line = read_command_line(c.args);
+        std::string shown;
+        for (auto a : c.args) (shown += a) += ' ';
+        EXPECT_EQ(line.what, c.what) << shown;
+        EXPECT_EQ(line.values, c.values) << shown;
+    }
+}

@@ -1,0 +1,116 @@
+# Release packages made with CPack: a .deb of the statically linked command
+# here, a zip of quendix.exe in the MinGW-w64 build (cross-built below).
+
+# The program shows the version of its revision keyword; the packages must
+# carry the same one.
+file(READ ${PROJECT_SOURCE_DIR}/src/driver/version_text.hpp quendix_keyword_source)
+string(REGEX MATCH "Revision: +([0-9.]+) +\\$" quendix_keyword_match "${quendix_keyword_source}")
+if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "The revision keyword says ${CMAKE_MATCH_1}, the project ${PROJECT_VERSION}")
+endif()
+
+set(CPACK_PACKAGE_NAME quendix)
+set(CPACK_PACKAGE_VENDOR "the Quendix developers")
+set(CPACK_PACKAGE_CONTACT "Quendix developers <developers@quendix.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "set a bulletin-board user's security level and time left")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+
+# Text files for Windows: CR LF line ends, so that every editor there shows
+# their lines.
+function(quendix_dos_text source destination)
+  file(READ ${source} text)
+  string(REPLACE "\r\n" "\n" text "${text}")
+  string(REPLACE "\n" "\r\n" text "${text}")
+  file(WRITE ${destination} "${text}")
+endfunction()
+
+if(WIN32)
+  set(quendix_text_dir ${CMAKE_BINARY_DIR}/dos-text)
+  quendix_dos_text(${PROJECT_SOURCE_DIR}/README.md ${quendix_text_dir}/README.txt)
+  quendix_dos_text(${PROJECT_SOURCE_DIR}/LICENSE ${quendix_text_dir}/LICENSE.txt)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE)
+  install(TARGETS quendix RUNTIME DESTINATION .)
+  install(FILES ${quendix_text_dir}/README.txt ${quendix_text_dir}/LICENSE.txt DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME quendix-${PROJECT_VERSION}-windows-x86_64)
+  include(CPack)
+  return()
+endif()
+
+# The Debian package.
+set(quendix_deb_dir ${CMAKE_BINARY_DIR}/deb)
+# The copyright file in Debian's machine-readable form, the licence text
+# taken from LICENSE: a blank line becomes " .", every line is indented.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE quendix_licence)
+string(REGEX REPLACE "^MIT License\n\n(Copyright[^\n]*)\n\n" "" quendix_licence_body
+       "${quendix_licence}")
+set(quendix_notice "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "^Copyright \\(c\\) " "" quendix_notice "${quendix_notice}")
+string(REGEX REPLACE "\n+$" "" quendix_licence_body "${quendix_licence_body}")
+string(REPLACE "\n\n" "\n.\n" quendix_licence_body "${quendix_licence_body}")
+string(REPLACE "\n" "\n " quendix_licence_body "${quendix_licence_body}")
+file(WRITE ${quendix_deb_dir}/copyright
+     "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+     "Upstream-Name: quendix\n"
+     "\n"
+     "Files: *\n"
+     "Copyright: ${quendix_notice}\n"
+     "License: Expat\n"
+     " ${quendix_licence_body}\n")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+
+# Debian compresses manual pages and changelogs with gzip -9n (no name, no
+# time stamp), so that the package's bytes depend only on its sources.
+find_program(QUENDIX_GZIP gzip REQUIRED)
+foreach(pair IN ITEMS "man/quendix.1|quendix.1.gz" "packaging/changelog.Debian|changelog.Debian.gz")
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 source)
+  list(GET pair 1 output)
+  add_custom_command(OUTPUT ${quendix_deb_dir}/${output}
+                     COMMAND ${QUENDIX_GZIP} -9nc ${PROJECT_SOURCE_DIR}/${source}
+                             > ${quendix_deb_dir}/${output}
+                     DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
+endforeach()
+add_custom_target(quendix_deb_files ALL
+                  DEPENDS ${quendix_deb_dir}/quendix.1.gz ${quendix_deb_dir}/changelog.Debian.gz)
+
+install(TARGETS quendix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${quendix_deb_dir}/quendix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${quendix_deb_dir}/copyright ${quendix_deb_dir}/changelog.Debian.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quendix)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quendix)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "In the directory of a user's session file, USERINFO.DAT, it sets the user's\n"
+    "security level and time left, keeps the old file as USERINFO.BAK and shows\n"
+    "the old and new values on a coloured 80 x 25 text screen. The file stays\n"
+    "as the DOS programs sharing it expect: 18 lines, CR LF line ends.")
+string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+include(CPack)
+
+# The zip of the Windows build, made by that build's own CPack (the package
+# preset runs it); cross-built with MinGW-w64 as the windows preset does.
+include(ExternalProject)
+ExternalProject_Add(quendix_windows_package
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_BINARY_DIR}/windows
+  CMAKE_ARGS
+    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
+    -DCMAKE_BUILD_TYPE=Release
+    -DQUENDIX_TESTS=OFF
+    -DQUENDIX_PACKAGE=ON
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND "")
