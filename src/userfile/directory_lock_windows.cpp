@@ -1,9 +1,10 @@
 #include "userfile/directory_lock.hpp"
 
+#include <windows.h>
+
 #include <cstdint>
 #include <sddl.h>
 #include <string>
-#include <windows.h>
 
 namespace quendix::fs {
 namespace {

@@ -85,6 +85,16 @@ void put_file_failure_at_banner(expected_screen& screen, std::u32string_view wha
     screen.put(1, 11, U"m Aborting");
 }
 
+void put_other_run_at_banner(expected_screen& screen, std::string_view user_file) {
+    // The name and " is being changed " fill columns 51 to 80; the rest
+    // wraps to row 10, and behind its line feed "Program Aborting" starts
+    // on row 11 at the column where it stopped.
+    if (user_file.size() != 12) throw std::logic_error("layout worked out for 12 characters");
+    screen.put(51, 9, shown(user_file) + U" is being changed");
+    screen.put(1, 10, U"by another run");
+    screen.put(15, 11, U"Program Aborting");
+}
+
 std::u32string shown(std::string_view text) {
     std::u32string out;
     for (const char c : text) {
