@@ -155,8 +155,8 @@ TEST_P(RunsAtOnce, TakeTurnsAndLoseNoUpdate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Together, RunsAtOnce,
-                         ::testing::Values(at_once_case{2, 150, 10}, at_once_case{10, 30, 3},
-                                           at_once_case{50, 8, 1}),
+                         ::testing::Values(at_once_case{2, 150, 30}, at_once_case{10, 30, 8},
+                                           at_once_case{50, 8, 2}),
                          [](const auto& info) {
                              return std::to_string(info.param.runs) + "AtOnce";
                          });
