@@ -5,10 +5,13 @@
 #include "driver/usage.hpp"
 #include "driver/version_line.hpp"
 #include "driver/version_text.hpp"
+#include "userfile/directory_lock.hpp"
+#include "userfile/file_failure.hpp"
 #include "userfile/file_names.hpp"
 #include "userfile/rotate_files.hpp"
 #include "userfile/update_user_info.hpp"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +56,10 @@ int main(int argc, char** argv) {
         con.write_text("Program Aborting\n");
         failure_ending(con, startup_attribute);
     }
+
+    // Held until the process ends, so that runs at once take turns.
+    if (fs::lock_current_directory(std::chrono::seconds(10)) == fs::directory_lock::busy)
+        abort_on_other_run(con, startup_attribute, names->user_file);
 
     update_user_info(con, startup_attribute, *names, sorted.security_level, sorted.time_left);
     rotate_files(con, startup_attribute, *names);

@@ -11,4 +11,10 @@ namespace quendix {
 [[noreturn]] void abort_on_file(console& con, text_attr startup_attribute, std::string_view what,
                                 std::string_view name, int error_number);
 
+// Another run kept the directory for the whole wait: the user file's name in
+// yellow, why in white, "Program Aborting" in light red, then the failure
+// ending. No file has been touched.
+[[noreturn]] void abort_on_other_run(console& con, text_attr startup_attribute,
+                                     std::string_view user_file);
+
 } // namespace quendix

@@ -21,13 +21,16 @@ int last_error();
 bool entry_exists(const char* name);
 
 // The user file, for reading. Only a regular file will do: a directory or a
-// device would fail later or block, and the rename would install it.
+// device would fail later or block, and the rename would install it. A link
+// under the name is refused, not followed.
 file_handle open_user_file(const char* name);
 
-// The new file, emptied, guarded as the open user file is (which may hold a
-// password): its permissions, and for root its owner, or on Windows its
-// access list, before any data goes in. A link planted under the name is
-// neither followed nor emptied: a second name would carry our writes elsewhere.
+// The new file, made anew after a leftover file of that name is deleted, and
+// guarded as the open user file is (which may hold a password): its
+// permission bits, and for root its owner, or on Windows its access list,
+// before any data goes in. A link, directory or device planted under the
+// name is neither followed nor deleted: a second name would carry our writes
+// elsewhere.
 file_handle open_new_file(const char* name, file_handle user_file);
 
 // Up to `size` bytes; 0 at the end of the file, -1 on failure.

@@ -41,7 +41,9 @@ bool entry_exists(const char* name) {
 }
 
 file_handle open_user_file(const char* name) {
-    const int fd = ::open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    // A link is not followed: planted beside a root run it would make the
+    // new file a copy of whatever it names, with that file's owner.
+    const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return no_file;
     struct stat st {};
     if (fstat(fd, &st) != 0) return give_up(fd, errno);
@@ -49,19 +51,45 @@ file_handle open_user_file(const char* name) {
     return fd;
 }
 
+namespace {
+
+// A file left under the new file's name by an earlier run is deleted: its
+// owner or anyone else may still hold it open, so it is never written. Any
+// other entry there was planted, and stays as it is.
+bool clear_leftover(const char* name) {
+    struct stat st {};
+    if (lstat(name, &st) != 0) return errno == ENOENT;
+    if (S_ISLNK(st.st_mode)) {
+        errno = ELOOP;
+    } else if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+    } else if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+    } else if (st.st_nlink > 1) {
+        errno = EMLINK; // a second name of another file
+    } else {
+        return unlink(name) == 0 || errno == ENOENT;
+    }
+    return false;
+}
+
+} // namespace
+
 file_handle open_new_file(const char* name, file_handle user_file) {
     struct stat like {};
     if (fstat(descriptor(user_file), &like) != 0) return no_file;
-    const mode_t wanted = like.st_mode & 07777;
-    const int fd = ::open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
-                          wanted & 0777);
+    // The permission bits alone: a set-ID bit copied onto a file that root
+    // creates for another owner would hand out root's rights.
+    const mode_t wanted = like.st_mode & 0777;
+    if (!clear_leftover(name)) return no_file;
+    // Made here and now, or not at all: whatever appears under the name
+    // after the deletion is somebody else's.
+    const int fd =
+        ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, wanted);
     if (fd < 0) return no_file;
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return give_up(fd, errno);
-    if (!S_ISREG(st.st_mode)) return give_up(fd, EINVAL);
-    if (st.st_nlink > 1) return give_up(fd, EMLINK);
     // Some file systems keep no owners or permissions: a refusal counts only
     // where the file is left with another owner, or wider open.
+    struct stat st {};
     if (geteuid() == 0 && fchown(fd, like.st_uid, like.st_gid) != 0) {
         const int error = errno;
         if (fstat(fd, &st) != 0 || st.st_uid != like.st_uid || st.st_gid != like.st_gid)
@@ -71,7 +99,6 @@ file_handle open_new_file(const char* name, file_handle user_file) {
         const int error = errno;
         if (fstat(fd, &st) != 0 || (st.st_mode & 07777 & ~wanted) != 0) return give_up(fd, error);
     }
-    if (ftruncate(fd, 0) != 0) return give_up(fd, errno);
     return fd;
 }
 

@@ -84,6 +84,38 @@ bool flush_by_name(const wchar_t* name, DWORD flags) {
     return flushed;
 }
 
+// A file left under the new file's name by an earlier run is deleted: any
+// program may still hold it open, so it is never written. Any other entry
+// there was planted, and stays as it is. The checks and the deletion go
+// through one handle, so that they concern one and the same entry.
+bool clear_leftover(const wchar_t* name) {
+    const HANDLE handle = CreateFileW(
+        name, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    DWORD error = why_not_a_plain_file(handle, info);
+    if (error != ERROR_SUCCESS) {
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        error = ERROR_CANT_ACCESS_FILE;
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        error = ERROR_ACCESS_DENIED;
+    } else if (info.nNumberOfLinks > 1) {
+        error = ERROR_TOO_MANY_LINKS; // a second name of another file
+    } else {
+        FILE_DISPOSITION_INFO dispose{};
+        dispose.DeleteFile = TRUE;
+        if (!SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose))
+            error = GetLastError();
+    }
+    CloseHandle(handle);
+    SetLastError(error);
+    return error == ERROR_SUCCESS;
+}
+
 } // namespace
 
 int last_error() {
@@ -98,30 +130,32 @@ bool entry_exists(const char* name) {
 
 file_handle open_user_file(const char* name) {
     // Other programs of the board may read or write it meanwhile, as on DOS.
-    const HANDLE handle =
-        CreateFileW(wide_name(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return no_file;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (const DWORD error = why_not_a_plain_file(handle, info)) return give_up(handle, error);
-    return ours(handle);
-}
-
-file_handle open_new_file(const char* name, file_handle user_file) {
     // A reparse point (a symbolic link or junction) is opened as itself, so
     // that it can be refused instead of followed.
-    const HANDLE handle =
-        CreateFileW(wide_name(name), GENERIC_WRITE | WRITE_DAC, 0, nullptr, OPEN_ALWAYS,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE handle = CreateFileW(
+        wide_name(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return no_file;
     BY_HANDLE_FILE_INFORMATION info{};
     if (const DWORD error = why_not_a_plain_file(handle, info)) return give_up(handle, error);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return give_up(handle, ERROR_CANT_ACCESS_FILE);
-    if (info.nNumberOfLinks > 1) return give_up(handle, ERROR_TOO_MANY_LINKS);
+    return ours(handle);
+}
+
+file_handle open_new_file(const char* name, file_handle user_file) {
+    const wide_name new_name(name);
+    if (!clear_leftover(new_name)) return no_file;
+    // Made here and now, or not at all: whatever appears under the name
+    // after the deletion is somebody else's.
+    const HANDLE handle =
+        CreateFileW(new_name, GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return no_file;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (const DWORD error = why_not_a_plain_file(handle, info)) return give_up(handle, error);
     if (const DWORD error = copy_access_list(native(user_file), handle))
         return give_up(handle, error);
-    if (!SetEndOfFile(handle)) return give_up(handle, GetLastError());
     return ours(handle);
 }
 

@@ -92,6 +92,11 @@ void put_file_failure_at_banner(expected_screen& screen, std::u32string_view wha
     put_failure_text(screen, 10, {std::u32string(what_and_name), U"Program Aborting"});
 }
 
+void put_other_run_at_banner(expected_screen& screen, std::string_view user_file) {
+    put_failure_text(screen, 10,
+                     {shown(user_file) + U" is being changed by another run", U"Program Aborting"});
+}
+
 std::u32string shown(std::string_view text) {
     std::u32string out;
     for (const char c : text) {

@@ -50,6 +50,10 @@ void put_short_file_at_banner(expected_screen& screen, std::string_view user_fil
 // on the screen.
 void put_file_failure_at_banner(expected_screen& screen, std::u32string_view what_and_name);
 
+// The message of a run that waited in vain for another run to finish, below
+// the banner; `user_file` is the name as used.
+void put_other_run_at_banner(expected_screen& screen, std::string_view user_file);
+
 // ASCII text as the screen shows it (a tab is the CP437 glyph of 0x09).
 std::u32string shown(std::string_view text);
 

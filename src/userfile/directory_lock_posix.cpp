@@ -1,0 +1,71 @@
+#include "userfile/directory_lock.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+namespace quendix::fs {
+namespace {
+
+// Only interrupts the wait; the call that waits reports the interruption.
+extern "C" void wake_up(int) {}
+
+void set_alarm(std::chrono::microseconds after) {
+    itimerval timer{};
+    timer.it_value.tv_sec = static_cast<time_t>(after.count() / 1000000);
+    timer.it_value.tv_usec = static_cast<suseconds_t>(after.count() % 1000000);
+    setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+// Waits for the lock until an alarm interrupts the wait: the waiting run
+// wakes the moment the holder ends, where polling would sleep past it.
+// Returns false with EINTR once the patience is spent.
+bool wait_for_lock(int fd, std::chrono::milliseconds patience) {
+    struct sigaction alarm_call {};
+    alarm_call.sa_handler = wake_up;
+    sigemptyset(&alarm_call.sa_mask);
+    alarm_call.sa_flags = 0; // no SA_RESTART: the expired wait must return
+    struct sigaction before {};
+    if (sigaction(SIGALRM, &alarm_call, &before) != 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    int got = -1;
+    int error = EINTR;
+    for (auto left = std::chrono::ceil<std::chrono::microseconds>(patience); left.count() > 0;
+         left = std::chrono::ceil<std::chrono::microseconds>(deadline -
+                                                             std::chrono::steady_clock::now())) {
+        set_alarm(left);
+        got = flock(fd, LOCK_EX);
+        error = errno;
+        set_alarm(std::chrono::microseconds(0));
+        if (got == 0 || error != EINTR) break;
+    }
+    sigaction(SIGALRM, &before, nullptr);
+    errno = error;
+    return got == 0;
+}
+
+} // namespace
+
+directory_lock lock_current_directory(std::chrono::milliseconds patience) {
+    // The directory itself carries the lock, so no file of ours can be left
+    // behind, planted or held by anyone; the lock goes with the descriptor,
+    // which stays open until the process ends.
+    const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return directory_lock::unavailable;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return directory_lock::held;
+    if (errno == EWOULDBLOCK) {
+        if (wait_for_lock(fd, patience)) return directory_lock::held;
+        if (errno == EINTR) {
+            ::close(fd);
+            return directory_lock::busy;
+        }
+    }
+    // No locks here (as on some network file systems): as before, unguarded.
+    ::close(fd);
+    return directory_lock::unavailable;
+}
+
+} // namespace quendix::fs

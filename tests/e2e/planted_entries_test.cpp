@@ -1,0 +1,146 @@
+// A root run in a directory that another account may write: what that
+// account plants there (a link to a set-ID program, a leftover new file it
+// holds open) gains it nothing, and nothing outside the directory changes.
+#include "e2e/e2e_support.hpp"
+
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quendix::e2e {
+namespace {
+
+using testing::dos_lines;
+using testing::run_quendix;
+using testing::scratch_dir;
+
+// The board's account and a stranger, neither of them root.
+constexpr uid_t board_uid = 65534;
+constexpr gid_t board_gid = 65534;
+constexpr uid_t stranger_uid = 65533;
+constexpr gid_t stranger_gid = 65533;
+
+struct entry_state {
+    std::string bytes;
+    mode_t mode;
+    uid_t uid;
+    gid_t gid;
+    bool operator==(const entry_state&) const = default;
+};
+
+void PrintTo(const entry_state& s, std::ostream* os) {
+    *os << std::oct << s.mode << std::dec << " " << s.uid << ":" << s.gid << " " << s.bytes.size()
+        << " bytes";
+}
+
+entry_state state_of(const scratch_dir& dir, const std::string& name) {
+    struct stat st {};
+    if (lstat((dir / name).c_str(), &st) != 0) return {};
+    return {dir.read(name).value_or(""), st.st_mode & 07777, st.st_uid, st.st_gid};
+}
+
+void plant(const scratch_dir& dir, const std::string& name, const std::string& bytes, mode_t mode,
+           uid_t uid, gid_t gid) {
+    dir.write(name, bytes);
+    ASSERT_EQ(chown((dir / name).c_str(), uid, gid), 0);
+    ASSERT_EQ(chmod((dir / name).c_str(), mode), 0); // after chown, which drops set-ID bits
+}
+
+std::string typical_result() {
+    std::vector<std::string> lines = sample_lines();
+    lines[7] = "45";
+    lines[11] = "V-SYSOP";
+    return dos_lines(lines);
+}
+
+struct planted_case {
+    const char* name;
+    // USERINFO.DAT a symbolic link to a set-user-ID program outside; else a
+    // file of the board's account with `user_file_mode`.
+    bool user_file_links_out;
+    mode_t user_file_mode;
+};
+
+void PrintTo(const planted_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EndToEndPlantedAsRoot : public ::testing::TestWithParam<planted_case> {};
+
+TEST_P(EndToEndPlantedAsRoot, GainTheirPlanterNothing) {
+    QUENDIX_POSIX_ONLY("owners, set-ID bits and links planted by another account");
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as the sysop's root";
+    const planted_case& c = GetParam();
+    scoped_umask permissive(0);
+    scratch_dir outside;
+    plant(outside, "program",
+          "\x7f"
+          "ELF a set-user-ID program\n",
+          04755, 0, 0);
+    const entry_state outside_before = state_of(outside, "program");
+    scratch_dir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
+    const std::string original = testing::example("USERINFO.DAT");
+    if (c.user_file_links_out)
+        std::filesystem::create_symlink(outside / "program", dir / "USERINFO.DAT");
+    else
+        plant(dir, "USERINFO.DAT", original, c.user_file_mode, board_uid, board_gid);
+    // The stranger's leftover new file, which it keeps open to write into
+    // whatever the run makes of it.
+    plant(dir, "USERINFO.NEW", "the stranger's file\n", 0666, stranger_uid, stranger_gid);
+    const int held = open((dir / "USERINFO.NEW").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct stat held_before {};
+    ASSERT_EQ(fstat(held, &held_before), 0);
+
+    const auto result = run_quendix(dir.path(), {"V-SYSOP", "45"});
+
+    struct stat held_after {};
+    ASSERT_EQ(fstat(held, &held_after), 0);
+    char held_bytes[64] = {};
+    const ssize_t held_size = pread(held, held_bytes, sizeof held_bytes, 0);
+    close(held);
+    EXPECT_EQ(std::string(held_bytes, held_size > 0 ? static_cast<std::size_t>(held_size) : 0),
+              "the stranger's file\n");
+    EXPECT_EQ(held_after.st_uid, stranger_uid);
+    EXPECT_EQ(held_after.st_gid, stranger_gid);
+    EXPECT_EQ(held_after.st_mode, held_before.st_mode);
+    EXPECT_EQ(held_after.st_size, held_before.st_size);
+    EXPECT_EQ(state_of(outside, "program"), outside_before);
+    EXPECT_EQ(outside.names(), (std::vector<std::string>{"program"}));
+
+    if (c.user_file_links_out) {
+        expected_screen screen;
+        put_file_failure_at_banner(screen, U"Cannot open USERINFO.DAT");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, screen.plain());
+        EXPECT_EQ(result.err, "Program Return: Too many levels of symbolic links\n");
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"USERINFO.DAT", "USERINFO.NEW"}));
+        EXPECT_EQ(state_of(dir, "USERINFO.NEW"),
+                  (entry_state{"the stranger's file\n", 0666, stranger_uid, stranger_gid}));
+        EXPECT_EQ(std::filesystem::read_symlink(dir / "USERINFO.DAT"), outside / "program");
+        return;
+    }
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"USERINFO.BAK", "USERINFO.DAT"}));
+    struct stat installed {};
+    ASSERT_EQ(lstat((dir / "USERINFO.DAT").c_str(), &installed), 0);
+    EXPECT_NE(installed.st_ino, held_before.st_ino);
+    EXPECT_EQ(state_of(dir, "USERINFO.DAT"),
+              (entry_state{typical_result(), c.user_file_mode & 0777u, board_uid, board_gid}));
+    EXPECT_EQ(state_of(dir, "USERINFO.BAK"),
+              (entry_state{original, c.user_file_mode, board_uid, board_gid}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndPlantedAsRoot,
+                         ::testing::Values(planted_case{"UserFileLinksToASetUidProgram", true, 0},
+                                           planted_case{"SetUidUserFile", false, 04755},
+                                           planted_case{"SetGidUserFile", false, 02775},
+                                           planted_case{"StickyUserFile", false, 01644},
+                                           planted_case{"SetUidAndGidUserFile", false, 06711}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace quendix::e2e

@@ -1,0 +1,265 @@
+// Runs in one directory at once take turns: each reads what the one before
+// it installed, so no update is lost and every run completes; a run that
+// waits too long stops before it touches any file, and a killed run does not
+// hold up the next one.
+#include "e2e/e2e_support.hpp"
+#include "install_check.hpp"
+#include "strace_injection.hpp"
+#include "support/run_process.hpp"
+#include "support/scratch_dir.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <latch>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace quendix::testing;
+
+namespace {
+
+using names = std::vector<std::string>;
+using clock_type = std::chrono::steady_clock;
+
+struct values {
+    std::string security_level;
+    std::string time_left;
+    bool operator<(const values& other) const {
+        return std::tie(security_level, time_left) <
+               std::tie(other.security_level, other.time_left);
+    }
+    bool operator==(const values&) const = default;
+};
+
+// The sample's own values.
+const values sample_values{"V-USER", "30"};
+
+std::string user_file_with(const values& v) {
+    return with_values(example("USERINFO.DAT"), v.security_level, v.time_left);
+}
+
+// The old values a run showed, or nothing where it showed none.
+std::optional<values> old_values_shown(const std::string& plain) {
+    static const std::regex security(R"(Old Security Level: ([^\n]*))");
+    static const std::regex time(R"(Old Time Left: ([^\n]*))");
+    std::smatch s;
+    std::smatch t;
+    if (!std::regex_search(plain, s, security) || !std::regex_search(plain, t, time))
+        return std::nullopt;
+    return values{s[1], t[1]};
+}
+
+struct run {
+    values given;
+    run_result result;
+};
+
+// The runs, each in its own process, started as nearly at once as threads
+// allow.
+std::vector<run> start_together(const scratch_dir& dir, const std::vector<values>& given) {
+    std::vector<run> runs(given.size());
+    std::latch ready(static_cast<std::ptrdiff_t>(given.size()));
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 0; i < given.size(); ++i)
+            threads.emplace_back([&, i] {
+                runs[i].given = given[i];
+                ready.arrive_and_wait();
+                runs[i].result =
+                    run_quendix(dir.path(), {given[i].security_level, given[i].time_left});
+            });
+    }
+    return runs;
+}
+
+// What is wrong with a directory after the runs, all started on the sample:
+// each run must have completed and have seen exactly the values the one
+// before it installed, the chain running from the sample to the user file
+// now installed, with the file that the last run replaced as the backup.
+std::vector<std::string> turn_taking_problems(const scratch_dir& dir,
+                                              const std::vector<run>& runs) {
+    std::vector<std::string> problems;
+    std::map<values, const run*> by_old_values;
+    for (const auto& r : runs) {
+        if (r.result.status != 0 || !on_screen(r.result.out, "All Done!")) {
+            problems.push_back("run " + r.given.security_level + " ended with status " +
+                               std::to_string(r.result.status) + ":\n" + r.result.out +
+                               r.result.err);
+            continue;
+        }
+        const auto seen = old_values_shown(r.result.out);
+        if (!seen) {
+            problems.push_back("run " + r.given.security_level + " showed no old values");
+        } else if (!by_old_values.emplace(*seen, &r).second) {
+            problems.push_back("two runs saw " + seen->security_level + " " + seen->time_left);
+        }
+    }
+    values installed = sample_values;
+    values replaced = sample_values;
+    std::size_t chained = 0;
+    for (auto next = by_old_values.find(installed); next != by_old_values.end();
+         next = by_old_values.find(installed)) {
+        replaced = installed;
+        installed = next->second->given;
+        by_old_values.erase(next);
+        ++chained;
+    }
+    if (chained != runs.size())
+        problems.push_back("only " + std::to_string(chained) + " of " +
+                           std::to_string(runs.size()) + " runs form one chain");
+    if (dir.read("USERINFO.DAT") != user_file_with(installed))
+        problems.push_back("USERINFO.DAT is not what the last run installed:\n" +
+                           dir.read("USERINFO.DAT").value_or("(none)"));
+    if (dir.read("USERINFO.BAK") != user_file_with(replaced))
+        problems.push_back("USERINFO.BAK is not the file the last run replaced");
+    if (dir.names() != names{"USERINFO.BAK", "USERINFO.DAT"})
+        problems.push_back("entries left: " + std::to_string(dir.names().size()));
+    return problems;
+}
+
+struct at_once_case {
+    int runs;
+    int rounds;
+    // Wine starts a program in a good part of a second: fewer rounds there.
+    int rounds_under_wine;
+};
+
+void PrintTo(const at_once_case& c, std::ostream* os) {
+    *os << c.runs << " at once";
+}
+
+class RunsAtOnce : public ::testing::TestWithParam<at_once_case> {};
+
+TEST_P(RunsAtOnce, TakeTurnsAndLoseNoUpdate) {
+    const at_once_case& c = GetParam();
+    const int rounds = windows_build() ? c.rounds_under_wine : c.rounds;
+    std::vector<values> given;
+    for (int i = 1; i <= c.runs; ++i)
+        given.push_back({"L" + std::to_string(i) + "-LEVEL", std::to_string(i)});
+    for (int round = 1; round <= rounds; ++round) {
+        scratch_dir dir;
+        dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+
+        const auto runs = start_together(dir, given);
+
+        const auto problems = turn_taking_problems(dir, runs);
+        ASSERT_TRUE(problems.empty()) << "round " << round << ":\n" << problems.front();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Together, RunsAtOnce,
+                         ::testing::Values(at_once_case{2, 150, 30}, at_once_case{10, 30, 8},
+                                           at_once_case{50, 8, 2}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.runs) + "AtOnce";
+                         });
+
+// Waits until the entry appears; false after 20 seconds.
+bool wait_for_entry(const scratch_dir& dir, const std::string& name) {
+    const auto deadline = clock_type::now() + std::chrono::seconds(20);
+    while (!dir.exists(name)) {
+        if (clock_type::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The first run holds up at the forcing of its new file to disk; the second
+// one, started meanwhile, waits for it and builds on what it installed.
+TEST(RunsAtOnce, SecondRunWaitsForASlowOne) {
+    QUENDIX_REQUIRE_STRACE();
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+    const auto slow_wrapper =
+        strace_wrapper(dir, all_user_entries, {{"fsync", "delay_enter=1500000", "1"}});
+
+    run slow{{"SLOW", "11"}, {}};
+    std::jthread first([&] {
+        slow.result = run_quendix(dir.path(), {"SLOW", "11"}, slow_wrapper);
+    });
+    ASSERT_TRUE(wait_for_entry(dir, "USERINFO.NEW"));
+    const auto started = clock_type::now();
+    run next{{"NEXT", "22"}, run_quendix(dir.path(), {"NEXT", "22"})};
+    const auto waited = clock_type::now() - started;
+    first.join();
+
+    EXPECT_EQ(old_values_shown(next.result.out), (values{"SLOW", "11"})) << next.result.out;
+    EXPECT_GT(waited, std::chrono::milliseconds(500));
+    const auto problems = turn_taking_problems(dir, {slow, next});
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+// The process of the command under test whose working directory is `dir`:
+// under strace, the traced one.
+pid_t command_in(const scratch_dir& dir) {
+    const auto binary = std::filesystem::canonical(QUENDIX_BINARY);
+    const auto place = std::filesystem::canonical(dir.path());
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (std::filesystem::read_symlink(entry.path() / "exe", error) == binary &&
+            std::filesystem::read_symlink(entry.path() / "cwd", error) == place)
+            return std::stoi(pid);
+    }
+    return -1;
+}
+
+// A run stopped with the directory in hand (as by the shell's job control)
+// outlasts the wait of the next one, which gives up and touches nothing;
+// once the stopped run is killed, the one after runs at once.
+TEST(RunsAtOnce, WaitEndsAfterTenSecondsAndTheLockGoesWithAKilledRun) {
+    QUENDIX_REQUIRE_STRACE();
+    scratch_dir dir;
+    const std::string original = example("USERINFO.DAT");
+    dir.write("USERINFO.DAT", original);
+    const auto stopping_wrapper =
+        strace_wrapper(dir, all_user_entries, {{"fsync", "signal=STOP", "1"}});
+
+    run_result holder;
+    std::jthread first([&] {
+        holder = run_quendix(dir.path(), {"HOLDER", "11"}, stopping_wrapper);
+    });
+    ASSERT_TRUE(wait_for_entry(dir, "USERINFO.NEW"));
+    pid_t held_by = -1;
+    for (int tries = 0; tries < 400 && held_by < 0; ++tries) {
+        held_by = command_in(dir);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GT(held_by, 0);
+    const std::string held_new_file = dir.read("USERINFO.NEW").value_or("");
+
+    const auto started = clock_type::now();
+    const auto waiting = run_quendix(dir.path(), {"WAITER", "22"});
+    const auto waited = clock_type::now() - started;
+
+    quendix::e2e::expected_screen screen;
+    quendix::e2e::put_other_run_at_banner(screen, "USERINFO.DAT");
+    EXPECT_EQ(waiting.status, 1);
+    EXPECT_EQ(waiting.out, screen.plain());
+    EXPECT_EQ(waiting.err, "");
+    EXPECT_GE(waited, std::chrono::milliseconds(9900));
+    EXPECT_LT(waited, std::chrono::seconds(13));
+    EXPECT_EQ(dir.names(), (names{"USERINFO.DAT", "USERINFO.NEW"}));
+    EXPECT_EQ(dir.read("USERINFO.DAT"), original);
+    EXPECT_EQ(dir.read("USERINFO.NEW"), held_new_file);
+
+    ASSERT_EQ(kill(held_by, SIGKILL), 0);
+    first.join();
+    EXPECT_EQ(holder.status, 128 + SIGKILL);
+
+    const auto after_started = clock_type::now();
+    const run after{{"AFTER", "33"}, run_quendix(dir.path(), {"AFTER", "33"})};
+    EXPECT_LT(clock_type::now() - after_started, std::chrono::seconds(5));
+    const auto problems = turn_taking_problems(dir, {after});
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+} // namespace
