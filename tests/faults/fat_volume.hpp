@@ -38,7 +38,7 @@ class fat_volume {
 // Skips where no FAT volume can be mounted, with the reason. In CI, which
 // installs the tools, a missing tool is a failure; missing FUSE is a skip.
 #define QUENDIX_REQUIRE_FAT_VOLUME(volume)                                                         \
-    QUENDIX_POSIX_ONLY("a FAT volume mounted with FUSE; Wine works on the host's files");          \
+    QUENDIX_POSIX_ONLY("Wine cannot store the new file's access list on a FUSE volume");           \
     if (const auto why = ::quendix::testing::fat_tools_missing()) {                                \
         if (std::getenv("CI") != nullptr) FAIL() << *why << ", and CI must install it";            \
         GTEST_SKIP() << *why;                                                                      \
