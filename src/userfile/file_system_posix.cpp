@@ -69,8 +69,12 @@ bool copy_to_disk(const char* user_file, const char* backup) {
     const int in = ::open(user_file, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) return false;
     struct stat like {};
-    if (fstat(in, &like) != 0 || !S_ISREG(like.st_mode)) {
-        give_up(in, S_ISREG(like.st_mode) ? errno : EINVAL);
+    if (fstat(in, &like) != 0) {
+        give_up(in, errno);
+        return false;
+    }
+    if (!S_ISREG(like.st_mode)) {
+        give_up(in, EINVAL);
         return false;
     }
     // Only a file made here is written: a link planted under the name since
