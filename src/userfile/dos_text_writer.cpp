@@ -14,6 +14,7 @@ bool dos_text_writer::fail() {
 bool dos_text_writer::flush() {
     if (failed_) return false;
     if (!fs::write_all(file_, pending_)) return fail();
+    flushed_ += pending_.size();
     pending_.clear();
     return true;
 }
@@ -23,8 +24,21 @@ bool dos_text_writer::write(std::string_view text) {
     for (char c : text) {
         if (c == '\n') pending_ += '\r';
         pending_ += c;
+        if (c == '\n') line_start_ = flushed_ + pending_.size();
     }
     return pending_.size() < buffer_size || flush();
+}
+
+bool dos_text_writer::drop_unfinished_line() {
+    if (failed_) return false;
+    if (line_start_ >= flushed_) {
+        pending_.resize(static_cast<std::size_t>(line_start_ - flushed_));
+        return true;
+    }
+    pending_.clear();
+    if (!fs::cut_file_at(file_, line_start_)) return fail();
+    flushed_ = line_start_;
+    return true;
 }
 
 bool dos_text_writer::finish() {

@@ -1,6 +1,7 @@
 #pragma once
 #include "userfile/file_system.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ class dos_text_writer {
     ~dos_text_writer() { close_quietly(); }
 
     bool write(std::string_view text);
+    // Takes back what was written since the last line feed, so that the
+    // file ends with a whole line; a long line may already be in the file,
+    // which is then cut.
+    bool drop_unfinished_line();
     // Everything out, forced to disk; the file is closed whatever happens.
     bool finish();
     // Whatever is buffered goes out as far as it can, then the file is closed.
@@ -31,6 +36,9 @@ class dos_text_writer {
 
     fs::file_handle file_;
     std::string pending_;
+    // Bytes handed to the file, and where in it the unfinished line begins.
+    std::uint64_t flushed_ = 0;
+    std::uint64_t line_start_ = 0;
     bool failed_ = false;
     int error_ = 0;
 };

@@ -40,6 +40,8 @@ bool write_all(file_handle file, std::string_view bytes);
 // Waits until the data is on the disk; a file system that cannot force its
 // data counts as done.
 bool force_to_disk(file_handle file);
+// Cuts the file at `size` bytes; writing goes on from there.
+bool cut_file_at(file_handle file, std::uint64_t size);
 // Closes the file; false where the close reports a failure (a late write error).
 bool close_file(file_handle file);
 
@@ -48,10 +50,10 @@ bool remove_file(const char* name);
 // How the replaced user file came to be kept under the backup's name.
 enum class kept_as {
     second_name, // a hard link: the user file never left its name
-    copy,        // a copy: the same, where the file system has no hard links
-    moved,       // renamed: where the file system has no hard links, until the new file arrives
+    copy,        // a copy on the disk: the same, where hard links are refused
     failed,
 };
+// The backup's name must be free: a copy is written only to a file it creates.
 kept_as keep_as_backup(const char* user_file, const char* backup);
 
 // Puts `from` in the place of `to` in one step, replacing it.

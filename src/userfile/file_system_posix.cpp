@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,77 @@ file_handle give_up(int fd, int error) {
 // DOS emulators) or will not give one for this file.
 bool hard_links_refused(int error) {
     return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS;
+}
+
+// Gives a file of ours the owner (for root) and permission bits of `like`
+// before any data goes in. File systems without owners or permissions
+// refuse; that counts only where the file is left with another owner, or
+// wider open.
+bool guard_like(int fd, const struct stat& like) {
+    // The permission bits alone: a set-ID bit copied onto a file that root
+    // creates for another owner would hand out root's rights.
+    const mode_t wanted = like.st_mode & 0777;
+    struct stat st {};
+    if (geteuid() == 0 && fchown(fd, like.st_uid, like.st_gid) != 0) {
+        const int error = errno;
+        if (fstat(fd, &st) != 0 || st.st_uid != like.st_uid || st.st_gid != like.st_gid) {
+            errno = error;
+            return false;
+        }
+    }
+    if (fchmod(fd, wanted) != 0) {
+        const int error = errno;
+        if (fstat(fd, &st) != 0 || (st.st_mode & 07777 & ~wanted) != 0) {
+            errno = error;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool copy_bytes(int from, int to) {
+    char buffer[1 << 16];
+    for (;;) {
+        const long n = read_some(from, buffer, sizeof buffer);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!quendix::write_all(to, std::string_view(buffer, static_cast<std::size_t>(n))))
+            return false;
+    }
+}
+
+// The user file's bytes under the backup's name, on the disk when this
+// returns true; where it fails, no part of a copy is left behind.
+bool copy_to_disk(const char* user_file, const char* backup) {
+    const int in = ::open(user_file, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat like {};
+    if (fstat(in, &like) != 0) {
+        give_up(in, errno);
+        return false;
+    }
+    if (!S_ISREG(like.st_mode)) {
+        give_up(in, EINVAL);
+        return false;
+    }
+    // Only a file made here is written: a link planted under the name since
+    // the old backup went is neither followed nor written through.
+    const int out =
+        ::open(backup, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    if (out < 0) {
+        give_up(in, errno);
+        return false;
+    }
+    bool done = guard_like(out, like) && copy_bytes(in, out) && force_to_disk(out);
+    int error = errno;
+    if (::close(out) != 0 && done) {
+        done = false;
+        error = errno;
+    }
+    ::close(in);
+    if (!done) unlink(backup);
+    errno = error;
+    return done;
 }
 
 } // namespace
@@ -78,27 +150,13 @@ bool clear_leftover(const char* name) {
 file_handle open_new_file(const char* name, file_handle user_file) {
     struct stat like {};
     if (fstat(descriptor(user_file), &like) != 0) return no_file;
-    // The permission bits alone: a set-ID bit copied onto a file that root
-    // creates for another owner would hand out root's rights.
-    const mode_t wanted = like.st_mode & 0777;
     if (!clear_leftover(name)) return no_file;
     // Made here and now, or not at all: whatever appears under the name
     // after the deletion is somebody else's.
-    const int fd =
-        ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, wanted);
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                          like.st_mode & 0777);
     if (fd < 0) return no_file;
-    // Some file systems keep no owners or permissions: a refusal counts only
-    // where the file is left with another owner, or wider open.
-    struct stat st {};
-    if (geteuid() == 0 && fchown(fd, like.st_uid, like.st_gid) != 0) {
-        const int error = errno;
-        if (fstat(fd, &st) != 0 || st.st_uid != like.st_uid || st.st_gid != like.st_gid)
-            return give_up(fd, error);
-    }
-    if (fchmod(fd, wanted) != 0) {
-        const int error = errno;
-        if (fstat(fd, &st) != 0 || (st.st_mode & 07777 & ~wanted) != 0) return give_up(fd, error);
-    }
+    if (!guard_like(fd, like)) return give_up(fd, errno);
     return fd;
 }
 
@@ -118,6 +176,11 @@ bool force_to_disk(file_handle file) {
     return fsync(descriptor(file)) == 0 || errno == EINVAL;
 }
 
+bool cut_file_at(file_handle file, std::uint64_t size) {
+    const auto at = static_cast<off_t>(size);
+    return ftruncate(descriptor(file), at) == 0 && lseek(descriptor(file), at, SEEK_SET) == at;
+}
+
 bool close_file(file_handle file) {
     return ::close(descriptor(file)) == 0;
 }
@@ -128,8 +191,10 @@ bool remove_file(const char* name) {
 
 kept_as keep_as_backup(const char* user_file, const char* backup) {
     if (link(user_file, backup) == 0) return kept_as::second_name;
-    if (hard_links_refused(errno) && std::rename(user_file, backup) == 0) return kept_as::moved;
-    return kept_as::failed;
+    if (!hard_links_refused(errno)) return kept_as::failed;
+    // A copy, not a rename: the user file keeps its name until the new file
+    // replaces it in one step, on FAT as anywhere.
+    return copy_to_disk(user_file, backup) ? kept_as::copy : kept_as::failed;
 }
 
 bool replace_file(const char* from, const char* to) {

@@ -6,30 +6,31 @@
 
 namespace quendix {
 
-// Reads lines of an MS-DOS text file: carriage returns are dropped wherever
-// they stand, a line feed ends a line, a byte 0x1A ends the data.
+// Reads the lines of an MS-DOS text file: carriage returns are dropped
+// wherever they stand, a line feed ends a line, a byte 0x1A ends the data.
+// A line of any length comes in pieces of at most one buffer, so that the
+// memory used stays the same however long a line is.
 class dos_line_reader {
   public:
-    // A read delivers at most this many characters.
-    static constexpr std::size_t max_read = 78;
-
-    enum class outcome { line, end_of_data, error };
+    enum class outcome {
+        line_goes_on, // the piece is part of a line; more of it follows
+        line_ended,   // the piece ends with the line's line feed
+        end_of_data,  // no piece: the data ended before another line feed
+        error,
+    };
 
     explicit dos_line_reader(fs::file_handle file) : file_(file) {}
 
-    // Fills `line` with the characters up to and including the next line
-    // feed, or with max_read characters, whichever comes first, without
-    // looking further. A read that meets the end of the data reports
-    // end_of_data even when it delivered characters.
-    outcome read_line(std::string& line);
+    // Fills `piece` with the next characters of the current line, up to and
+    // including its line feed, or as far as the data read so far reaches.
+    // After end_of_data, whatever came since the last line feed belongs to a
+    // line that never ended.
+    outcome read_piece(std::string& piece);
 
     // The error number of the failed read.
     int error() const { return error_; }
 
   private:
-    enum : int { no_more = -1, failed = -2 };
-    int next_byte();
-
     fs::file_handle file_;
     char buffer_[4096];
     std::size_t start_ = 0;

@@ -9,17 +9,14 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
     if (fs::entry_exists(names.backup) && !fs::remove_file(names.backup))
         abort_on_file(con, startup_attribute, "Cannot delete ", names.backup, fs::last_error());
 
-    // The old file keeps the backup's name before the new one replaces it in
-    // a single step, so that the user file stays present throughout.
-    const fs::kept_as kept = fs::keep_as_backup(names.user_file, names.backup);
-    if (kept == fs::kept_as::failed)
+    // The old file is kept under the backup's name (a second name, or a copy
+    // on the disk) before the new one replaces it in a single step, so that
+    // the user file stays present throughout.
+    if (fs::keep_as_backup(names.user_file, names.backup) == fs::kept_as::failed)
         abort_on_file(con, startup_attribute, "Cannot rename ", names.user_file, fs::last_error());
 
-    if (!fs::replace_file(names.new_file, names.user_file)) {
-        const int error = fs::last_error();
-        if (kept == fs::kept_as::moved) (void)fs::replace_file(names.backup, names.user_file);
-        abort_on_file(con, startup_attribute, "Cannot rename ", names.new_file, error);
-    }
+    if (!fs::replace_file(names.new_file, names.user_file))
+        abort_on_file(con, startup_attribute, "Cannot rename ", names.new_file, fs::last_error());
 
     if (!fs::sync_current_directory())
         abort_on_file(con, startup_attribute, "Cannot write ", "the current directory",

@@ -15,15 +15,27 @@ constexpr int lines_in_user_file = 18;
 constexpr int time_left_line = 8;
 constexpr int security_level_line = 12;
 
+constexpr int report_column = 20;
+// No report shows more of an old value than a row holds.
+constexpr std::size_t shown_at_most = screen_columns;
+
+// The old value as far as its row reaches: a long line is cut at the screen's
+// edge instead of wrapping under the labels. Its line feed shows nothing.
+std::string_view visible_part(std::string_view value, std::string_view label) {
+    if (!value.empty() && value.back() == '\n') value.remove_suffix(1);
+    const std::size_t room = shown_at_most - (report_column - 1) - label.size();
+    return value.substr(0, room);
+}
+
 void show_change(console& con, int row, std::string_view old_label, std::string_view old_value,
                  std::string_view new_label, std::string_view new_value) {
-    con.move_cursor(20, row);
+    con.move_cursor(report_column, row);
     con.set_text_colour(light_cyan);
     con.write_text(old_label);
     con.set_text_colour(white);
-    con.write_text(old_value);
+    con.write_text(visible_part(old_value, old_label));
     con.set_text_colour(light_cyan);
-    con.move_cursor(20, row + 1);
+    con.move_cursor(report_column, row + 1);
     con.write_text(new_label);
     con.set_text_colour(white);
     con.write_text(new_value);
@@ -67,31 +79,51 @@ void update_user_info(console& con, text_attr startup_attribute, const user_file
 
     dos_line_reader reader(in);
     dos_text_writer writer(out);
-    std::string line;
+    // The new file keeps whole lines only, whatever stops the copy.
+    const auto close_both = [&] {
+        writer.drop_unfinished_line();
+        writer.close_quietly();
+        fs::close_file(in);
+    };
+    std::string piece;
+    // The beginning of a replaced line, as much as its report can show.
+    std::string old_value;
     for (int number = 1; number <= lines_in_user_file; ++number) {
-        const auto got = reader.read_line(line);
-        if (got != dos_line_reader::outcome::line) {
-            writer.close_quietly();
-            fs::close_file(in);
-            if (got == dos_line_reader::outcome::error)
+        std::string_view new_value;
+        if (number == security_level_line) new_value = security_level;
+        if (number == time_left_line) new_value = time_left;
+        old_value.clear();
+        // A line goes over piece by piece, so that none is held whole.
+        for (;;) {
+            const auto got = reader.read_piece(piece);
+            if (got == dos_line_reader::outcome::error) {
+                close_both();
                 abort_on_file(con, startup_attribute, "Cannot read ", names.user_file,
                               reader.error());
-            abort_short_file(con, startup_attribute, names.user_file, number - 1);
+            }
+            if (got == dos_line_reader::outcome::end_of_data) {
+                close_both();
+                abort_short_file(con, startup_attribute, names.user_file, number - 1);
+            }
+            if (new_value.empty()) {
+                if (!writer.write(piece)) {
+                    close_both();
+                    abort_on_file(con, startup_attribute, "Cannot write ", names.new_file,
+                                  writer.error());
+                }
+            } else if (old_value.size() < shown_at_most) {
+                old_value.append(piece, 0, shown_at_most - old_value.size());
+            }
+            if (got == dos_line_reader::outcome::line_ended) break;
         }
-        bool written;
-        if (number == security_level_line && !security_level.empty()) {
-            show_change(con, 12, "Old Security Level: ", line,
-                        "New Security Level: ", security_level);
-            written = writer.write(security_level) && writer.write("\n");
-        } else if (number == time_left_line && !time_left.empty()) {
-            show_change(con, 14, "Old Time Left: ", line, "New Time Left: ", time_left);
-            written = writer.write(time_left) && writer.write("\n");
-        } else {
-            written = writer.write(line);
-        }
-        if (!written) {
-            writer.close_quietly();
-            fs::close_file(in);
+        if (new_value.empty()) continue;
+        if (number == security_level_line)
+            show_change(con, 12, "Old Security Level: ", old_value,
+                        "New Security Level: ", new_value);
+        else
+            show_change(con, 14, "Old Time Left: ", old_value, "New Time Left: ", new_value);
+        if (!writer.write(new_value) || !writer.write("\n")) {
+            close_both();
             abort_on_file(con, startup_attribute, "Cannot write ", names.new_file, writer.error());
         }
     }

@@ -1,5 +1,5 @@
-// How the user file is read: line ends, Ctrl-Z, the 78-character pieces,
-// and what a file too short leaves behind.
+// How the user file is read: line ends, Ctrl-Z, lines of any length, and
+// what a file too short leaves behind.
 #include "e2e/e2e_support.hpp"
 
 #include <functional>
@@ -38,10 +38,6 @@ std::vector<std::string> with_values(std::vector<std::string> lines) {
     return lines;
 }
 
-const std::string x100(100, 'x');
-const std::string y77(77, 'y');
-const std::string z78(78, 'z');
-
 class EndToEndReadingPasses : public ::testing::TestWithParam<passing_case> {};
 
 TEST_P(EndToEndReadingPasses, InstallsTheFirstEighteenLines) {
@@ -78,32 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                      dos_lines(with_values(numbered_lines(1, 18))), U"line 08", U"line 12"},
         passing_case{"CtrlZAfterTheEighteenthLineHarmless", "ctrl_z_after_18.dat", level_and_time,
                      dos_lines(with_values(numbered_lines(1, 18))), U"line 08", U"line 12"},
-        // Line 3 is read as a piece of 78 and one of 22 with its line feed:
-        // the eighth read is the file's line 7, the twelfth its line 11.
-        passing_case{"LongLineShiftsTheCount", "long_line_3.dat", level_and_time,
-                     dos_lines(concat(concat(numbered_lines(1, 2), {x100}),
-                                      concat(concat(numbered_lines(4, 6), {"45"}),
-                                             concat(concat(numbered_lines(8, 10), {"V-SYSOP"}),
-                                                    numbered_lines(12, 17))))),
-                     U"line 07", U"line 11"},
-        // 77 characters and the line feed fill one read exactly.
-        passing_case{"LineOf77IsOneRead", "line_2_of_77.dat", level_and_time,
-                     dos_lines(with_values(concat(concat(numbered_lines(1, 1), {y77}),
-                                                  numbered_lines(3, 18)))),
-                     U"line 08", U"line 12"},
-        // 78 characters fill a read; the line feed is a piece of its own.
-        passing_case{"LineOf78IsTwoReads", "line_2_of_78.dat", level_and_time,
-                     dos_lines(concat(concat(numbered_lines(1, 1), {z78}),
-                                      concat(concat(numbered_lines(3, 6), {"45"}),
-                                             concat(concat(numbered_lines(8, 10), {"V-SYSOP"}),
-                                                    numbered_lines(12, 17))))),
-                     U"line 07", U"line 11"},
-        // The eighteenth read stops at its 78th character and never meets
-        // the end of the data, so the missing line feed goes unnoticed.
-        passing_case{"UnendedLastLineOf78Passes", "last_line_78_unended.dat", level_and_time,
-                     dos_lines(with_values(numbered_lines(1, 17))) + z78, U"line 08", U"line 12"},
-        // Carriage returns vanish wherever they stand and take no room in a
-        // read: line 5 holds 77 characters besides its ten of them.
+        // Carriage returns vanish wherever they stand: line 5 holds 77
+        // characters besides its ten of them.
         passing_case{"CarriageReturnsDropped", "carriage_returns.dat", level_and_time,
                      dos_lines(with_values(concat(
                          concat(numbered_lines(1, 2), {"line 03", "", "a" + std::string(76, 'b')}),
@@ -120,13 +92,76 @@ INSTANTIATE_TEST_SUITE_P(
             U""}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A line of `length` characters, none alike in a row, so that a line cut,
+// shifted or joined with another shows.
+std::string long_line(std::size_t length) {
+    std::string line;
+    for (std::size_t i = 0; i < length; ++i) line += static_cast<char>('A' + i % 26);
+    return line;
+}
+
+struct long_line_case {
+    std::size_t length;
+    int line_number;
+};
+
+void PrintTo(const long_line_case& c, std::ostream* os) {
+    *os << c.length << " characters at line " << c.line_number;
+}
+
+class EndToEndLongLines : public ::testing::TestWithParam<long_line_case> {};
+
+// Every line goes over whole, whatever its length; the values land on lines
+// 8 and 12, and an old value is shown as far as its row reaches.
+TEST_P(EndToEndLongLines, CarriedOverWholeAndValuesOnLinesEightAndTwelve) {
+    const long_line_case& c = GetParam();
+    std::vector<std::string> lines = numbered_lines(1, 18);
+    const std::string line = long_line(c.length);
+    lines.at(c.line_number - 1) = line;
+    scratch_dir dir;
+    const std::string original = dos_lines(lines);
+    dir.write("USERINFO.DAT", original);
+
+    const auto result = run_quendix(dir.path(), level_and_time);
+
+    expected_screen screen;
+    const auto old_value = [&](int number, std::size_t room) {
+        return shown(c.line_number == number ? line.substr(0, room) : lines.at(number - 1));
+    };
+    put_security_level_report(screen, old_value(12, 41), U"V-SYSOP");
+    put_time_left_report(screen, old_value(8, 46), U"45");
+    put_all_done(screen);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, screen.plain());
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(dir.read("USERINFO.DAT"), dos_lines(with_values(lines)));
+    EXPECT_EQ(dir.read("USERINFO.BAK"), original);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"USERINFO.BAK", "USERINFO.DAT"}));
+}
+
+std::vector<long_line_case> long_line_cases() {
+    std::vector<long_line_case> cases;
+    // 5000 is longer than any buffer of the program.
+    for (const std::size_t length : {77, 78, 79, 500, 5000})
+        for (const int line_number : {3, 7, 8, 12, 18}) cases.push_back({length, line_number});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndLongLines, ::testing::ValuesIn(long_line_cases()),
+                         [](const auto& info) {
+                             return "Length" + std::to_string(info.param.length) + "AtLine" +
+                                    std::to_string(info.param.line_number);
+                         });
+
 struct failing_case {
     const char* name;
+    // The fixture, or where there is none the user file's text.
     const char* fixture_file;
     std::vector<std::string> args;
     // USERINFO.NEW as left behind: the lines written before the failure.
     std::string left_behind;
     std::function<void(expected_screen&)> draw;
+    std::string user_file = "";
 };
 
 void PrintTo(const failing_case& c, std::ostream* os) {
@@ -138,7 +173,8 @@ class EndToEndReadingFails : public ::testing::TestWithParam<failing_case> {};
 TEST_P(EndToEndReadingFails, LeavesTheUserFileAndThePartialCopy) {
     const failing_case& c = GetParam();
     scratch_dir dir;
-    const std::string original = fixture(std::string("e2e/") + c.fixture_file);
+    const std::string original =
+        c.fixture_file[0] == '\0' ? c.user_file : fixture(std::string("e2e/") + c.fixture_file);
     dir.write("USERINFO.DAT", original);
 
     const auto result = run_quendix(dir.path(), c.args);
@@ -189,7 +225,15 @@ INSTANTIATE_TEST_SUITE_P(
         // delivered characters, and nothing behind the Ctrl-Z is read.
         failing_case{"CtrlZInsideTheFifthLine", "ctrl_z_in_line_5.dat", level_and_time,
                      dos_lines(numbered_lines(1, 4)),
-                     [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 4); }}),
+                     [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 4); }},
+        // A line that never ends is no line however long it is, and nothing
+        // of it is left in the new file.
+        failing_case{"UnendedLastLineOf78", "last_line_78_unended.dat", no_values,
+                     dos_lines(numbered_lines(1, 17)),
+                     [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 17); }},
+        failing_case{"UnendedLongLineFive", "", no_values, dos_lines(numbered_lines(1, 4)),
+                     [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 4); },
+                     dos_lines(numbered_lines(1, 4)) + long_line(10000)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "fat_volume.hpp"
 #include "install_check.hpp"
 #include "strace_injection.hpp"
 #include "support/run_process.hpp"
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -26,10 +28,18 @@ install_texts sample_texts() {
             "NOTES.TXT", "the sysop's notes\r\n"};
 }
 
+// Where the cases' directories are made: the temporary directory, or a
+// volume of the test's own.
+using std::filesystem::path;
+path temporary() {
+    return std::filesystem::temp_directory_path();
+}
+
 // The calls a run makes on the user's files and directory with `faults`
 // injected, each with the number of times it is made.
-std::vector<std::pair<std::string, int>> record_calls(const std::vector<injection>& faults) {
-    scratch_dir dir;
+std::vector<std::pair<std::string, int>> record_calls(const std::vector<injection>& faults,
+                                                      const path& parent = temporary()) {
+    scratch_dir dir(parent);
     scratch_dir record;
     lay_out(dir, sample_texts());
     const std::string trace_file = (record / "trace").string();
@@ -54,9 +64,9 @@ std::string describe(const sweep_case& c) {
 }
 
 // One fresh directory per case; what is wrong afterwards, or nothing.
-std::string try_case(const sweep_case& c) {
+std::string try_case(const sweep_case& c, const path& parent) {
     const install_texts texts = sample_texts();
-    scratch_dir dir;
+    scratch_dir dir(parent);
     lay_out(dir, texts);
     const auto run =
         run_quendix(dir.path(), arguments, strace_wrapper(dir, all_user_entries, c.faults));
@@ -72,7 +82,7 @@ std::string try_case(const sweep_case& c) {
 
 // Runs the cases a few at a time (each mostly waits for its process) and
 // gathers every case that went wrong.
-std::string sweep(const std::vector<sweep_case>& cases) {
+std::string sweep(const std::vector<sweep_case>& cases, const path& parent = temporary()) {
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     std::atomic<std::size_t> next{0};
     std::mutex guard;
@@ -83,7 +93,7 @@ std::string sweep(const std::vector<sweep_case>& cases) {
             for (std::size_t i; (i = next++) < cases.size();) {
                 std::string found;
                 try {
-                    found = try_case(cases[i]);
+                    found = try_case(cases[i], parent);
                 } catch (const std::exception& e) {
                     found = std::string("the test could not run it: ") + e.what();
                 }
@@ -108,38 +118,64 @@ void expect_file_work(const std::vector<std::pair<std::string, int>>& calls,
             << "no " << name << " in the recorded run";
 }
 
+// Each call failing, and the run killed at each call, with `fixed` injected
+// throughout.
+std::vector<sweep_case> every_call(const std::vector<std::pair<std::string, int>>& calls,
+                                   const std::vector<injection>& fixed) {
+    std::vector<sweep_case> cases;
+    for (const auto& [name, count] : calls) {
+        if (std::any_of(fixed.begin(), fixed.end(),
+                        [&](const auto& f) { return f.syscall == name; }))
+            continue;
+        for (int n = 1; n <= count; ++n) {
+            std::vector<injection> failing = fixed;
+            failing.push_back({name, "error=EIO", std::to_string(n)});
+            std::vector<injection> killed = fixed;
+            killed.push_back({name, "signal=KILL", std::to_string(n)});
+            cases.push_back({failing, false});
+            cases.push_back({killed, true});
+        }
+    }
+    return cases;
+}
+
+const std::vector<std::string> file_work{"openat", "read",   "write", "fsync",
+                                         "close",  "unlink", "link",  "rename"};
+
 } // namespace
 
 TEST(Sweep, EveryFileCallFailingOrKilledKeepsTheUserFileWhole) {
     QUENDIX_REQUIRE_STRACE();
     const auto calls = record_calls({});
-    expect_file_work(calls,
-                     {"openat", "read", "write", "fsync", "close", "unlink", "link", "rename"});
+    expect_file_work(calls, file_work);
 
-    std::vector<sweep_case> cases;
-    for (const auto& [name, count] : calls)
-        for (int n = 1; n <= count; ++n) {
-            cases.push_back({{{name, "error=EIO", std::to_string(n)}}, false});
-            cases.push_back({{{name, "signal=KILL", std::to_string(n)}}, true});
-        }
+    const std::vector<sweep_case> cases = every_call(calls, {});
     const std::string report = sweep(cases);
     EXPECT_TRUE(report.empty()) << "of " << cases.size() << " runs:" << report;
 }
 
-// Where hard links are refused the old file is renamed away and the new one
-// renamed in its place. A kill between those two renames leaves no user file;
-// that is the plain rename's own gap, so only failing calls are swept here.
-TEST(Sweep, EveryFileCallFailingWithoutHardLinksKeepsTheUserFileWhole) {
+// Where hard links are refused (FAT, or a file another account owns) the
+// backup is a copy, so the user file keeps its name at every point.
+TEST(Sweep, EveryFileCallFailingOrKilledWithoutHardLinksKeepsTheUserFileWhole) {
     QUENDIX_REQUIRE_STRACE();
     const injection no_links{"link", "error=EPERM", "1+"};
     const auto calls = record_calls({no_links});
-    expect_file_work(calls, {"openat", "write", "unlink", "link", "rename"});
+    expect_file_work(calls, file_work);
 
-    std::vector<sweep_case> cases;
-    for (const auto& [name, count] : calls)
-        if (name != "link")
-            for (int n = 1; n <= count; ++n)
-                cases.push_back({{no_links, {name, "error=EIO", std::to_string(n)}}, false});
+    const std::vector<sweep_case> cases = every_call(calls, {no_links});
     const std::string report = sweep(cases);
+    EXPECT_TRUE(report.empty()) << "of " << cases.size() << " runs:" << report;
+}
+
+// The same on a real FAT volume, whose own refusal of the hard link is what
+// the program meets there.
+TEST(Sweep, EveryFileCallFailingOrKilledOnFatKeepsTheUserFileWhole) {
+    QUENDIX_REQUIRE_STRACE();
+    QUENDIX_REQUIRE_FAT_VOLUME(fat);
+    const auto calls = record_calls({}, fat.root());
+    expect_file_work(calls, file_work);
+
+    const std::vector<sweep_case> cases = every_call(calls, {});
+    const std::string report = sweep(cases, fat.root());
     EXPECT_TRUE(report.empty()) << "of " << cases.size() << " runs:" << report;
 }

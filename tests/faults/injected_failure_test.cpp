@@ -98,6 +98,7 @@ TEST_P(InjectedFailure, EndsAsTheFailedCallRequires) {
 using enum content;
 const std::vector<std::string> watch_new{"USERINFO.NEW"};
 const std::vector<std::string> watch_user{"USERINFO.DAT"};
+const std::vector<std::string> watch_backup{"USERINFO.BAK"};
 
 const injected_case injected_cases[] = {
     {"OpenUserFileRefused",
@@ -174,7 +175,7 @@ const injected_case injected_cases[] = {
      old_text,
      new_text,
      old_backup},
-    // Hard links refused, as on FAT: the plain rename takes over.
+    // Hard links refused, as on FAT: the backup is a copy.
     {"LinkRefusedEPERM",
      watch_user,
      {error("link", "EPERM")},
@@ -215,14 +216,40 @@ const injected_case injected_cases[] = {
      old_text,
      new_text,
      any},
-    {"RenameAfterRefusedLinkFails",
+    // The copy fails: the run stops before the user file is replaced, and
+    // no part of a copy is left as the backup.
+    {"BackupCopyFindsDiskFull",
+     watch_backup,
+     {error("link", "EPERM"), error("write", "ENOSPC")},
+     "Cannot rename USERINFO.DAT",
+     "No space left on device",
+     old_text,
+     new_text,
+     absent},
+    {"BackupCopyUnreadable",
      watch_user,
-     {error("link", "EPERM"), error("rename", "EIO")},
+     {error("link", "EPERM"), error("read", "EIO", "2")},
      "Cannot rename USERINFO.DAT",
      "Input/output error",
      old_text,
      new_text,
-     any},
+     absent},
+    {"BackupCopyFsyncFails",
+     watch_backup,
+     {error("link", "EPERM"), error("fsync", "EIO")},
+     "Cannot rename USERINFO.DAT",
+     "Input/output error",
+     old_text,
+     new_text,
+     absent},
+    {"BackupCopyCreateRefused",
+     watch_backup,
+     {error("link", "EPERM"), error("openat", "EACCES")},
+     "Cannot rename USERINFO.DAT",
+     "Permission denied",
+     old_text,
+     new_text,
+     absent},
     {"RenameNewFileFails",
      watch_new,
      {error("rename", "EIO")},
@@ -231,15 +258,15 @@ const injected_case injected_cases[] = {
      old_text,
      new_text,
      any},
-    // The plain rename had moved the old file away: it must be back.
+    // The copy is in place; the user file was never moved.
     {"RenameNewFileFailsAfterRefusedLink",
      all_user_entries,
-     {error("link", "EPERM"), error("rename", "EIO", "2")},
+     {error("link", "EPERM"), error("rename", "EIO")},
      "Cannot rename USERINFO.NEW",
      "Input/output error",
      old_text,
      new_text,
-     any},
+     old_text},
     // The first open of the directory is the one that locks it: without the
     // lock the run goes on, as where the directory cannot be locked.
     {"OpenDirectoryToLockRefused",
@@ -310,6 +337,30 @@ TEST(InjectedFailureAsRoot, ChownRefusedForAnotherUsersFile) {
     ASSERT_EQ(stat((dir / "USERINFO.DAT").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 4321u);
     EXPECT_FALSE(dir.exists("USERINFO.BAK"));
+}
+
+// Where hard links are refused the copy is guarded as the user file is: it
+// may hold a password, and the board's account must still own its backup.
+TEST(InjectedFailureAsRoot, CopiedBackupKeepsOwnerAndMode) {
+    QUENDIX_REQUIRE_STRACE();
+    if (geteuid() != 0) GTEST_SKIP() << "only root gives the copy away";
+    scratch_dir dir;
+    const std::string old_text = example("USERINFO.DAT");
+    dir.write("USERINFO.DAT", old_text);
+    ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), 4321, 4322), 0);
+    ASSERT_EQ(chmod((dir / "USERINFO.DAT").c_str(), 0640), 0);
+
+    const auto run = run_quendix(dir.path(), {"V-SYSOP", "45"},
+                                 strace_wrapper(dir, watch_user, {error("link", "EPERM")}));
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(dir.read("USERINFO.BAK"), old_text);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "USERINFO.BAK").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_nlink, 1u) << "a copy, not a second name";
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "fat_volume.hpp"
 #include "install_check.hpp"
 #include "support/run_process.hpp"
 #include "support/scratch_dir.hpp"
@@ -187,4 +188,23 @@ TEST(Rotation, InstalledFileAndBackupKeepOwnerAndGroupForRoot) {
         EXPECT_EQ(st.uid, 4321u) << name;
         EXPECT_EQ(st.gid, 4322u) << name;
     }
+}
+
+// FAT has no hard links: the backup is a copy, and a second run replaces it.
+TEST(Rotation, OnFatTheBackupIsACopyAndASecondRunReplacesIt) {
+    QUENDIX_REQUIRE_FAT_VOLUME(fat);
+    scratch_dir dir(fat.root());
+    const std::string old_text = example("USERINFO.DAT");
+    dir.write("USERINFO.DAT", old_text);
+    const std::string first_result = with_values(old_text, "V-SYSOP", "45");
+
+    const auto first = run_quendix(dir.path(), {"V-SYSOP", "45"});
+    const auto second = run_quendix(dir.path(), {"120", "CO-SYSOP"});
+
+    EXPECT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_EQ(second.status, 0) << second.out << second.err;
+    EXPECT_TRUE(on_screen(second.out, "All Done!")) << second.out;
+    EXPECT_EQ(dir.read("USERINFO.BAK"), first_result);
+    EXPECT_EQ(dir.read("USERINFO.DAT"), with_values(first_result, "CO-SYSOP", "120"));
+    EXPECT_EQ(dir.names(), (names{"USERINFO.BAK", "USERINFO.DAT"}));
 }

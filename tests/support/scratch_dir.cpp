@@ -19,8 +19,10 @@ std::string slurp(const std::filesystem::path& path) {
 
 } // namespace
 
-scratch_dir::scratch_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quendix-test-XXXXXX").string();
+scratch_dir::scratch_dir() : scratch_dir(std::filesystem::temp_directory_path()) {}
+
+scratch_dir::scratch_dir(const std::filesystem::path& parent) {
+    std::string pattern = (parent / "quendix-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
 }

@@ -6,11 +6,12 @@
 
 namespace quendix::testing {
 
-// A fresh directory under the system's temporary directory, removed with
-// everything in it when the value goes.
+// A fresh directory under the system's temporary directory (or under
+// `parent`), removed with everything in it when the value goes.
 class scratch_dir {
   public:
     scratch_dir();
+    explicit scratch_dir(const std::filesystem::path& parent);
     ~scratch_dir();
     scratch_dir(const scratch_dir&) = delete;
     scratch_dir& operator=(const scratch_dir&) = delete;

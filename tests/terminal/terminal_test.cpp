@@ -383,17 +383,20 @@ std::vector<screen_case> screen_cases() {
          },
          1,
          14},
-        // An old value longer than the row wraps to column 1 of the next row;
-        // the new value's row then overwrites its start.
-        {"LongOldValueWraps",
-         sample_with("30", sixty_digits),
-         {"V-SYSOP"},
+        // Old values longer than their rows end at column 80: nothing wraps
+        // onto the rows below, under the labels.
+        {"LongOldValuesCutAtTheEdge",
+         sample_with(std::string(500, 't'), sixty_digits),
+         {"V-SYSOP", "45"},
          {
              {20, 12, U"Old Security Level: ", light_cyan},
              {40, 12, U"01234567890123456789012345678901234567890", white},
-             {1, 13, U"1234567890123456789", white},
              {20, 13, U"New Security Level: ", light_cyan},
              {40, 13, U"V-SYSOP", white},
+             {20, 14, U"Old Time Left: ", light_cyan},
+             {35, 14, std::u32string(46, U't'), white},
+             {20, 15, U"New Time Left: ", light_cyan},
+             {35, 15, U"45", white},
              {35, 20, U"All Done!", light_cyan},
          },
          0,

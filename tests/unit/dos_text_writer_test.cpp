@@ -56,3 +56,36 @@ TEST(DosTextWriter, WriteThatFillsTheBufferReportsAtOnce) {
     EXPECT_FALSE(writer.write(std::string(8192, 'a')));
     EXPECT_EQ(writer.error(), ENOSPC);
 }
+
+TEST(DosTextWriter, UnfinishedLineIsTakenBack) {
+    struct row {
+        const char* name;
+        std::string written;
+        std::string left;
+    };
+    const std::string long_line(10000, 'z');
+    const row cases[] = {
+        {"still buffered", "one\ntw", "one\r\n"},
+        {"nothing unfinished", "one\ntwo\n", "one\r\ntwo\r\n"},
+        {"nothing at all", "", ""},
+        // Most of it is in the file already: the file is cut.
+        {"longer than the buffer", "one\n" + long_line, "one\r\n"},
+        {"after a long line", long_line + "\nab", long_line + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FILE* file = std::tmpfile();
+        const int fd = dup(fileno(file));
+        {
+            dos_text_writer writer(dup(fd));
+            ASSERT_TRUE(writer.write(c.written));
+            EXPECT_TRUE(writer.drop_unfinished_line());
+            // What follows lands behind the last whole line, without a gap.
+            ASSERT_TRUE(writer.write("end\n"));
+            ASSERT_TRUE(writer.finish());
+        }
+        EXPECT_EQ(contents(fd), c.left + "end\r\n");
+        close(fd);
+        std::fclose(file);
+    }
+}

@@ -1,11 +1,11 @@
 #include "userfile/line_reader.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 using namespace quendix;
@@ -13,28 +13,54 @@ using outcome = dos_line_reader::outcome;
 
 namespace {
 
-// Every read until the data ends, with the characters each delivered.
-std::vector<std::pair<outcome, std::string>> read_all(const std::string& bytes) {
+// A descriptor open on a temporary file holding `bytes`, at its start.
+int file_holding(const std::string& bytes) {
     FILE* file = std::tmpfile();
     std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::fflush(file);
     const int fd = dup(fileno(file));
     std::fclose(file);
     lseek(fd, 0, SEEK_SET);
-    dos_line_reader reader(fd);
-    std::vector<std::pair<outcome, std::string>> reads;
-    std::string line;
-    for (int i = 0; i < 100; ++i) {
-        const outcome got = reader.read_line(line);
-        reads.emplace_back(got, line);
-        if (got != outcome::line) break;
-    }
-    close(fd);
-    return reads;
+    return fd;
 }
 
-const std::string x77(77, 'x');
-const std::string x78(78, 'x');
+// What a reader makes of the bytes: the whole lines, the characters of a
+// line that never ended, how it stopped, and the longest piece it handed out.
+struct reading {
+    std::vector<std::string> lines;
+    std::string unfinished;
+    outcome last = outcome::error;
+    std::size_t longest_piece = 0;
+};
+
+reading read_all(const std::string& bytes) {
+    const int fd = file_holding(bytes);
+    dos_line_reader reader(fd);
+    reading r;
+    std::string piece;
+    for (int i = 0; i < 100000; ++i) {
+        r.last = reader.read_piece(piece);
+        if (r.last == outcome::end_of_data || r.last == outcome::error) {
+            EXPECT_EQ(piece, "") << "the end comes without characters";
+            break;
+        }
+        EXPECT_NE(piece, "") << "a piece that goes on is never empty";
+        r.longest_piece = std::max(r.longest_piece, piece.size());
+        r.unfinished += piece;
+        if (r.last == outcome::line_ended) {
+            r.lines.push_back(r.unfinished);
+            r.unfinished.clear();
+        }
+    }
+    close(fd);
+    return r;
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
 
 } // namespace
 
@@ -42,63 +68,74 @@ TEST(LineReader, ReadingRules) {
     struct row {
         const char* name;
         std::string bytes;
-        std::vector<std::pair<outcome, std::string>> reads;
+        std::vector<std::string> lines;
+        std::string unfinished;
     };
-    const auto L = outcome::line;
-    const auto E = outcome::end_of_data;
-    std::string cr_between;
-    for (int i = 0; i < 78; ++i) cr_between += "x\r";
+    const std::string x78(78, 'x');
+    const std::string long_line(10000, 'x');
     const row cases[] = {
-        {"lines", "a\nb\n", {{L, "a\n"}, {L, "b\n"}, {E, ""}}},
-        {"carriage returns dropped",
-         "a\r\nb\r\r\n\rc\rd\n",
-         {{L, "a\n"}, {L, "b\n"}, {L, "cd\n"}, {E, ""}}},
-        {"empty", "", {{E, ""}}},
-        {"last line without line feed", "a\nb", {{L, "a\n"}, {E, "b"}}},
-        {"77 characters and line feed in one read", x77 + "\n", {{L, x77 + "\n"}, {E, ""}}},
-        {"78 characters split from their line feed", x78 + "\n", {{L, x78}, {L, "\n"}, {E, ""}}},
-        {"78th character does not look at the end", x78, {{L, x78}, {E, ""}}},
-        {"carriage returns do not count", cr_between + "\n", {{L, x78}, {L, "\n"}, {E, ""}}},
+        {"lines", "a\nb\n", {"a\n", "b\n"}, ""},
+        {"carriage returns dropped", "a\r\nb\r\r\n\rc\rd\n", {"a\n", "b\n", "cd\n"}, ""},
+        {"empty", "", {}, ""},
+        {"last line without line feed", "a\nb", {"a\n"}, "b"},
+        {"77 characters", std::string(77, 'x') + "\n", {std::string(77, 'x') + "\n"}, ""},
+        {"78 characters", x78 + "\nb\n", {x78 + "\n", "b\n"}, ""},
+        {"79 characters", std::string(79, 'x') + "\n", {std::string(79, 'x') + "\n"}, ""},
+        {"longer than the read buffer", long_line + "\nb\n", {long_line + "\n", "b\n"}, ""},
+        {"long line never ended", "a\n" + long_line, {"a\n"}, long_line},
+        {"carriage returns take no room",
+         repeated("x\r", 5000) + "\n",
+         {std::string(5000, 'x') + "\n"},
+         ""},
+        {"carriage return and line feed split by the read buffer",
+         std::string(4095, 'a') + "\r\nb\n",
+         {std::string(4095, 'a') + "\n", "b\n"},
+         ""},
+        {"only carriage returns in a whole read buffer",
+         std::string(5000, '\r') + "ab\r\ncd\n",
+         {"ab\n", "cd\n"},
+         ""},
         {"Ctrl-Z ends the data",
-         std::string("ab\x1a"
-                     "cd\n"),
-         {{E, "ab"}}},
+         "a\nb\x1a"
+         "c\nd\n",
+         {"a\n"},
+         "b"},
         {"Ctrl-Z after a line feed",
          "a\n\x1a"
          "b\n",
-         {{L, "a\n"}, {E, ""}}},
-        {"NUL is a character", std::string("a\0b\n", 4), {{L, std::string("a\0b\n", 4)}, {E, ""}}},
-        {"across the read buffer",
-         std::string(4095, '\r') + "ab\r\ncd\n",
-         {{L, "ab\n"}, {L, "cd\n"}, {E, ""}}},
+         {"a\n"},
+         ""},
+        {"Ctrl-Z in a long line", long_line + "\x1a\n", {}, long_line},
+        {"NUL is a character", std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(read_all(c.bytes), c.reads);
+        const reading r = read_all(c.bytes);
+        EXPECT_EQ(r.lines, c.lines);
+        EXPECT_EQ(r.unfinished, c.unfinished);
+        EXPECT_EQ(r.last, outcome::end_of_data);
+        // However long the line, a piece is at most one read buffer.
+        EXPECT_LE(r.longest_piece, 4096u);
     }
 }
 
 TEST(LineReader, EndOfDataStaysEnded) {
-    FILE* file = std::tmpfile();
-    std::fputs("\x1a"
-               "more\n",
-               file);
-    std::fflush(file);
-    lseek(fileno(file), 0, SEEK_SET);
-    dos_line_reader reader(fileno(file));
-    std::string line;
-    EXPECT_EQ(reader.read_line(line), outcome::end_of_data);
-    EXPECT_EQ(reader.read_line(line), outcome::end_of_data);
-    EXPECT_EQ(line, "");
-    std::fclose(file);
+    const int fd = file_holding("\x1a"
+                                "more\n");
+    dos_line_reader reader(fd);
+    std::string piece = "left over";
+    EXPECT_EQ(reader.read_piece(piece), outcome::end_of_data);
+    EXPECT_EQ(reader.read_piece(piece), outcome::end_of_data);
+    EXPECT_EQ(piece, "");
+    close(fd);
 }
 
 TEST(LineReader, ReadErrorIsNotTheEndOfData) {
     const int fd = open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
     dos_line_reader reader(fd);
-    std::string line;
-    EXPECT_EQ(reader.read_line(line), outcome::error);
+    std::string piece;
+    EXPECT_EQ(reader.read_piece(piece), outcome::error);
     EXPECT_EQ(reader.error(), EISDIR);
     close(fd);
 }

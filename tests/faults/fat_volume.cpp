@@ -1,0 +1,87 @@
+#include "fat_volume.hpp"
+
+#include "support/run_process.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace quendix::testing {
+namespace {
+
+constexpr long fuse_magic = 0x65735546;
+
+// The program's full name: on PATH, or where Debian puts system tools, which
+// a user's PATH may lack.
+std::optional<std::string> find_program(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(std::string(path != nullptr ? path : "") + ":/usr/sbin:/sbin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string full = dir + "/" + program;
+        if (!dir.empty() && access(full.c_str(), X_OK) == 0) return full;
+    }
+    return std::nullopt;
+}
+
+std::string output_of(const run_result& run) {
+    return run.out + run.err;
+}
+
+} // namespace
+
+std::optional<std::string> fat_tools_missing() {
+    std::string missing;
+    for (const auto& [program, package] :
+         {std::pair{"mkfs.vfat", "dosfstools"}, std::pair{"fusefat", "fusefat"},
+          std::pair{"fusermount", "fuse"}})
+        if (!find_program(program))
+            missing += (missing.empty() ? "" : ", ") + std::string(program) + " (" + package + ")";
+    if (missing.empty()) return std::nullopt;
+    return "not installed: " + missing;
+}
+
+fat_volume::fat_volume() : root_(home_ / "volume") {
+    const int fuse = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+    if (fuse < 0) {
+        failure_ =
+            std::string("FUSE is missing: /dev/fuse cannot be opened: ") + std::strerror(errno);
+        return;
+    }
+    close(fuse);
+
+    const std::filesystem::path image = home_ / "fat.img";
+    home_.write("fat.img", "");
+    std::filesystem::resize_file(image, 32 << 20);
+    const auto made = run_process(home_.path(), {*find_program("mkfs.vfat"), image.string()});
+    if (made.status != 0) {
+        failure_ = "mkfs.vfat failed: " + output_of(made);
+        return;
+    }
+    std::filesystem::create_directory(root_);
+    // fusefat goes on in the background: its output goes to a log, not to
+    // the pipes the run waits on. Single-threaded, as its writing is young;
+    // hard_remove, as a FAT drive has no hidden stand-ins for files that a
+    // late release still holds open.
+    const std::string log = (home_ / "fusefat.log").string();
+    const auto mount = run_process(
+        home_.path(), {"sh", "-c", "exec \"$0\" -s -o rw+,hard_remove \"$1\" \"$2\" >\"$3\" 2>&1",
+                       *find_program("fusefat"), image.string(), root_.string(), log});
+    struct statfs fs {};
+    if (mount.status != 0 || statfs(root_.c_str(), &fs) != 0 || fs.f_type != fuse_magic) {
+        failure_ = "fusefat cannot mount here: " + home_.read("fusefat.log").value_or("");
+        return;
+    }
+    mounted_ = true;
+}
+
+fat_volume::~fat_volume() {
+    if (!mounted_) return;
+    if (run_process(home_.path(), {*find_program("fusermount"), "-u", root_.string()}).status != 0)
+        run_process(home_.path(), {"umount", "-l", root_.string()});
+}
+
+} // namespace quendix::testing
