@@ -204,12 +204,17 @@ kept_as keep_as_backup(const char* user_file, const char* backup) {
     if (CreateHardLinkW(to, from, nullptr)) return kept_as::second_name;
     const DWORD error = GetLastError();
     // Refused for this file (too many links, or no right to add one) or by
-    // this volume: the same answers that make the POSIX build rename.
+    // this volume.
     if (!not_supported_here(error) && error != ERROR_TOO_MANY_LINKS && error != ERROR_ACCESS_DENIED)
         return kept_as::failed;
     // Without hard links a copy, on the disk before the user file is
-    // replaced, keeps the user file in place all the same.
-    if (CopyFileW(from, to, TRUE) && flush_by_name(to, FILE_ATTRIBUTE_NORMAL)) return kept_as::copy;
+    // replaced, keeps the user file in place all the same. A copy that may
+    // not be on the disk is not left behind as the backup.
+    if (!CopyFileW(from, to, TRUE)) return kept_as::failed;
+    if (flush_by_name(to, FILE_ATTRIBUTE_NORMAL)) return kept_as::copy;
+    const DWORD flush_error = GetLastError();
+    DeleteFileW(to);
+    SetLastError(flush_error);
     return kept_as::failed;
 }
 
