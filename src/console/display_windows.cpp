@@ -21,7 +21,7 @@ struct display::state {
     COORD origin{}; // the window's top-left cell in the console's buffer
     WORD startup = 0x07;
     shown_cells shown;
-    int rows_written = 0; // plain text: the rows up to this one are out already
+    plain_text_order plain; // plain text, with the report in its place among the rows
 
     void update(const screen& model);
     void push_earlier_output();
@@ -237,26 +237,15 @@ void display::report_system_error(screen& model, int error_number) {
     }
     // Plain text in a small console: the lines above the report first, then
     // the report where its row is, from the cursor's column.
-    std::string text;
-    const int first = state_->rows_written != 0 ? state_->rows_written + 1 : model.first_used_row();
-    if (first != 0) append_rows_as_text(text, model, first, model.cursor_row() - 1);
-    text.append(static_cast<std::size_t>(model.cursor_column() - 1), ' ');
-    write_text(state_->out, text);
+    write_text(state_->out, state_->plain.up_to_cursor(model));
     const std::wstring line = report + L"\n";
     WriteConsoleW(state_->err, line.data(), static_cast<DWORD>(line.size()), &put, nullptr);
-    model.write(shown_as);
-    state_->rows_written = model.cursor_row();
-    model.write("\n");
+    state_->plain.take_other_text(model, shown_as);
 }
 
 void display::finish(const screen& model) {
     if (!state_->console) {
-        std::string text;
-        if (state_->rows_written != 0)
-            append_rows_as_text(text, model, state_->rows_written + 1, model.last_used_row());
-        else
-            text = screen_as_text(model);
-        write_text(state_->out, text);
+        write_text(state_->out, state_->plain.rest(model));
         return;
     }
     state_->update(model);
