@@ -1,6 +1,7 @@
 #include "console/display.hpp"
 
 #include "console/cp437.hpp"
+#include "console/handle_output.hpp"
 #include "console/report_lines.hpp"
 #include "console/shown_cells.hpp"
 #include "console/text_backend.hpp"
@@ -47,13 +48,7 @@ void write_text(HANDLE handle, std::string_view utf8) {
         WriteConsoleW(handle, wide.data(), static_cast<DWORD>(n > 0 ? n : 0), &put, nullptr);
         return;
     }
-    while (!utf8.empty()) {
-        DWORD put = 0;
-        if (!WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &put, nullptr) ||
-            put == 0)
-            return;
-        utf8.remove_prefix(put);
-    }
+    write_all(handle, utf8);
 }
 
 // The system's text for an error, on one line.

@@ -1,5 +1,7 @@
 #include "userfile/file_system.hpp"
 
+#include "console/handle_output.hpp"
+
 #include <aclapi.h>
 #include <iterator>
 #include <windows.h>
@@ -167,17 +169,7 @@ long read_some(file_handle file, char* buffer, std::size_t size) {
 }
 
 bool write_all(file_handle file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        DWORD put = 0;
-        if (!WriteFile(native(file), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr))
-            return false;
-        if (put == 0) {
-            SetLastError(ERROR_WRITE_FAULT);
-            return false;
-        }
-        bytes.remove_prefix(put);
-    }
-    return true;
+    return quendix::write_all(native(file), bytes);
 }
 
 bool force_to_disk(file_handle file) {
