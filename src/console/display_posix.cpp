@@ -25,8 +25,8 @@ struct display::state {
     int rows = screen_rows;
     // Standard error shows where standard output does.
     bool report_among_output = false;
-    // Plain text: the rows up to this one are out already.
-    int rows_written = 0;
+    // Plain text, with the report in its place among the rows.
+    plain_text_order plain;
 };
 
 namespace {
@@ -127,28 +127,17 @@ void display::report_system_error(screen& model, int error_number) {
     }
     // Plain text: the lines above the report first, then the report where
     // its row is, from the cursor's column.
-    std::string text;
-    const int first = state_->rows_written != 0 ? state_->rows_written + 1 : model.first_used_row();
-    if (first != 0) append_rows_as_text(text, model, first, model.cursor_row() - 1);
-    text.append(static_cast<std::size_t>(model.cursor_column() - 1), ' ');
-    write_all(STDOUT_FILENO, text);
+    write_all(STDOUT_FILENO, state_->plain.up_to_cursor(model));
     write_all(STDERR_FILENO, report + '\n');
-    model.write(report);
-    state_->rows_written = model.cursor_row();
-    model.write("\n");
+    state_->plain.take_other_text(model, report);
 }
 
 void display::finish(const screen& model) {
     // Nobody is left to tell when the screen itself cannot be written.
-    if (state_->terminal) {
+    if (state_->terminal)
         write_all(STDOUT_FILENO, state_->terminal->finish(model));
-    } else if (state_->rows_written != 0) {
-        std::string text;
-        append_rows_as_text(text, model, state_->rows_written + 1, model.last_used_row());
-        write_all(STDOUT_FILENO, text);
-    } else {
-        write_all(STDOUT_FILENO, screen_as_text(model));
-    }
+    else
+        write_all(STDOUT_FILENO, state_->plain.rest(model));
 }
 
 } // namespace quendix

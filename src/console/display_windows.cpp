@@ -1,6 +1,7 @@
 #include "console/display.hpp"
 
 #include "console/cp437.hpp"
+#include "console/handle_output.hpp"
 #include "console/report_lines.hpp"
 #include "console/shown_cells.hpp"
 #include "console/text_backend.hpp"
@@ -21,7 +22,7 @@ struct display::state {
     COORD origin{}; // the window's top-left cell in the console's buffer
     WORD startup = 0x07;
     shown_cells shown;
-    int rows_written = 0; // plain text: the rows up to this one are out already
+    plain_text_order plain; // plain text, with the report in its place among the rows
 
     void update(const screen& model);
     void push_earlier_output();
@@ -47,13 +48,7 @@ void write_text(HANDLE handle, std::string_view utf8) {
         WriteConsoleW(handle, wide.data(), static_cast<DWORD>(n > 0 ? n : 0), &put, nullptr);
         return;
     }
-    while (!utf8.empty()) {
-        DWORD put = 0;
-        if (!WriteFile(handle, utf8.data(), static_cast<DWORD>(utf8.size()), &put, nullptr) ||
-            put == 0)
-            return;
-        utf8.remove_prefix(put);
-    }
+    write_all(handle, utf8);
 }
 
 // The system's text for an error, on one line.
@@ -237,26 +232,15 @@ void display::report_system_error(screen& model, int error_number) {
     }
     // Plain text in a small console: the lines above the report first, then
     // the report where its row is, from the cursor's column.
-    std::string text;
-    const int first = state_->rows_written != 0 ? state_->rows_written + 1 : model.first_used_row();
-    if (first != 0) append_rows_as_text(text, model, first, model.cursor_row() - 1);
-    text.append(static_cast<std::size_t>(model.cursor_column() - 1), ' ');
-    write_text(state_->out, text);
+    write_text(state_->out, state_->plain.up_to_cursor(model));
     const std::wstring line = report + L"\n";
     WriteConsoleW(state_->err, line.data(), static_cast<DWORD>(line.size()), &put, nullptr);
-    model.write(shown_as);
-    state_->rows_written = model.cursor_row();
-    model.write("\n");
+    state_->plain.take_other_text(model, shown_as);
 }
 
 void display::finish(const screen& model) {
     if (!state_->console) {
-        std::string text;
-        if (state_->rows_written != 0)
-            append_rows_as_text(text, model, state_->rows_written + 1, model.last_used_row());
-        else
-            text = screen_as_text(model);
-        write_text(state_->out, text);
+        write_text(state_->out, state_->plain.rest(model));
         return;
     }
     state_->update(model);

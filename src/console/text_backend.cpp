@@ -27,4 +27,25 @@ std::string screen_as_text(const screen& model) {
     return out;
 }
 
+std::string plain_text_order::up_to_cursor(const screen& model) const {
+    std::string text;
+    const int first = rows_out_ != 0 ? rows_out_ + 1 : model.first_used_row();
+    if (first != 0) append_rows_as_text(text, model, first, model.cursor_row() - 1);
+    text.append(static_cast<std::size_t>(model.cursor_column() - 1), ' ');
+    return text;
+}
+
+void plain_text_order::take_other_text(screen& model, std::string_view text) {
+    model.write(text);
+    rows_out_ = model.cursor_row();
+    model.write("\n");
+}
+
+std::string plain_text_order::rest(const screen& model) const {
+    if (rows_out_ == 0) return screen_as_text(model);
+    std::string text;
+    append_rows_as_text(text, model, rows_out_ + 1, model.last_used_row());
+    return text;
+}
+
 } // namespace quendix

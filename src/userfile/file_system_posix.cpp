@@ -55,6 +55,20 @@ bool guard_like(int fd, const struct stat& like) {
     return true;
 }
 
+// A file made here and now under the name, or none: whatever stands there
+// already (a leftover, a planted link) is never opened. It is guarded like
+// `like` before any data goes in. Returns -1 with errno set on failure.
+int create_guarded(const char* name, const struct stat& like) {
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                          like.st_mode & 0777);
+    if (fd < 0) return -1;
+    if (!guard_like(fd, like)) {
+        give_up(fd, errno);
+        return -1;
+    }
+    return fd;
+}
+
 bool copy_bytes(int from, int to) {
     char buffer[1 << 16];
     for (;;) {
@@ -80,15 +94,14 @@ bool copy_to_disk(const char* user_file, const char* backup) {
         give_up(in, EINVAL);
         return false;
     }
-    // Only a file made here is written: a link planted under the name since
-    // the old backup went is neither followed nor written through.
-    const int out =
-        ::open(backup, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+    // A link planted under the name since the old backup went is neither
+    // followed nor written through.
+    const int out = create_guarded(backup, like);
     if (out < 0) {
         give_up(in, errno);
         return false;
     }
-    bool done = guard_like(out, like) && copy_bytes(in, out) && force_to_disk(out);
+    bool done = copy_bytes(in, out) && force_to_disk(out);
     int error = errno;
     if (::close(out) != 0 && done) {
         done = false;
@@ -151,13 +164,9 @@ file_handle open_new_file(const char* name, file_handle user_file) {
     struct stat like {};
     if (fstat(descriptor(user_file), &like) != 0) return no_file;
     if (!clear_leftover(name)) return no_file;
-    // Made here and now, or not at all: whatever appears under the name
-    // after the deletion is somebody else's.
-    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                          like.st_mode & 0777);
-    if (fd < 0) return no_file;
-    if (!guard_like(fd, like)) return give_up(fd, errno);
-    return fd;
+    // Whatever appears under the name after the deletion is somebody else's.
+    const int fd = create_guarded(name, like);
+    return fd < 0 ? no_file : fd;
 }
 
 long read_some(file_handle file, char* buffer, std::size_t size) {

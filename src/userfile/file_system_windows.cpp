@@ -1,5 +1,7 @@
 #include "userfile/file_system.hpp"
 
+#include "console/handle_output.hpp"
+
 #include <aclapi.h>
 #include <iterator>
 #include <windows.h>
@@ -167,17 +169,7 @@ long read_some(file_handle file, char* buffer, std::size_t size) {
 }
 
 bool write_all(file_handle file, std::string_view bytes) {
-    while (!bytes.empty()) {
-        DWORD put = 0;
-        if (!WriteFile(native(file), bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr))
-            return false;
-        if (put == 0) {
-            SetLastError(ERROR_WRITE_FAULT);
-            return false;
-        }
-        bytes.remove_prefix(put);
-    }
-    return true;
+    return quendix::write_all(native(file), bytes);
 }
 
 bool force_to_disk(file_handle file) {
@@ -204,12 +196,17 @@ kept_as keep_as_backup(const char* user_file, const char* backup) {
     if (CreateHardLinkW(to, from, nullptr)) return kept_as::second_name;
     const DWORD error = GetLastError();
     // Refused for this file (too many links, or no right to add one) or by
-    // this volume: the same answers that make the POSIX build rename.
+    // this volume.
     if (!not_supported_here(error) && error != ERROR_TOO_MANY_LINKS && error != ERROR_ACCESS_DENIED)
         return kept_as::failed;
     // Without hard links a copy, on the disk before the user file is
-    // replaced, keeps the user file in place all the same.
-    if (CopyFileW(from, to, TRUE) && flush_by_name(to, FILE_ATTRIBUTE_NORMAL)) return kept_as::copy;
+    // replaced, keeps the user file in place all the same. A copy that may
+    // not be on the disk is not left behind as the backup.
+    if (!CopyFileW(from, to, TRUE)) return kept_as::failed;
+    if (flush_by_name(to, FILE_ATTRIBUTE_NORMAL)) return kept_as::copy;
+    const DWORD flush_error = GetLastError();
+    DeleteFileW(to);
+    SetLastError(flush_error);
     return kept_as::failed;
 }
 

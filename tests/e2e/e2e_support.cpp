@@ -136,6 +136,13 @@ std::vector<std::string> sample_lines() {
     return lines;
 }
 
+std::string typical_result() {
+    std::vector<std::string> lines = sample_lines();
+    lines[7] = "45";
+    lines[11] = "V-SYSOP";
+    return testing::dos_lines(lines);
+}
+
 int mode_of(const testing::scratch_dir& dir, const std::string& name) {
     struct stat st {};
     if (lstat((dir / name).c_str(), &st) != 0) return -1;

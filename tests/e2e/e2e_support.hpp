@@ -63,6 +63,8 @@ std::vector<std::string> concat(std::vector<std::string> a, const std::vector<st
 
 // The lines of examples/USERINFO.DAT without their CR LF.
 std::vector<std::string> sample_lines();
+// The sample as `V-SYSOP 45` leaves it.
+std::string typical_result();
 
 // The permission bits of an entry, or -1.
 int mode_of(const testing::scratch_dir& dir, const std::string& name);

@@ -20,13 +20,6 @@ using testing::run_quendix;
 using testing::scratch_dir;
 using names = std::vector<std::string>;
 
-std::string typical_result() {
-    std::vector<std::string> lines = sample_lines();
-    lines[7] = "45";
-    lines[11] = "V-SYSOP";
-    return dos_lines(lines);
-}
-
 struct mode_case {
     const char* name;
     mode_t user_file_mode;

@@ -12,7 +12,6 @@
 namespace quendix::e2e {
 namespace {
 
-using testing::dos_lines;
 using testing::run_quendix;
 using testing::scratch_dir;
 
@@ -46,13 +45,6 @@ void plant(const scratch_dir& dir, const std::string& name, const std::string& b
     dir.write(name, bytes);
     ASSERT_EQ(chown((dir / name).c_str(), uid, gid), 0);
     ASSERT_EQ(chmod((dir / name).c_str(), mode), 0); // after chown, which drops set-ID bits
-}
-
-std::string typical_result() {
-    std::vector<std::string> lines = sample_lines();
-    lines[7] = "45";
-    lines[11] = "V-SYSOP";
-    return dos_lines(lines);
 }
 
 struct planted_case {

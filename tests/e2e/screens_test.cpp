@@ -96,15 +96,10 @@ TEST(EndToEndScreens, MissingUserFile) {
 
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, "                   ╔══════════════════════════════════════╗\n"
-                          "                   ║         Quendix                      ║\n"
-                          "                   ║             version 1.1              ║\n"
-                          "                   ║          by the Quendix developers   ║\n"
-                          "                   ║    Quendix Home BBS  555-0142        ║\n"
-                          "                   ╚══════════════════════════════════════╝\n"
-                          "\n"
-                          "                   USERINFO.DAT must be in the current directory\n"
-                          "                   Program Aborting\n");
+    EXPECT_EQ(result.out, banner_rows +
+                              "\n"
+                              "                   USERINFO.DAT must be in the current directory\n"
+                              "                   Program Aborting\n");
     EXPECT_EQ(dir.names(), std::vector<std::string>{"USERINFO.BAK"});
     EXPECT_EQ(dir.read("USERINFO.BAK"), "not a user file\r\n");
 }
@@ -117,15 +112,10 @@ TEST(EndToEndScreens, RefusedArgumentEveryLine) {
 
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, "                   ╔══════════════════════════════════════╗\n"
-                          "                   ║         Quendix                      ║\n"
-                          "                   ║             version 1.1              ║\n"
-                          "                   ║          by the Quendix developers   ║\n"
-                          "                   ║    Quendix Home BBS  555-0142        ║\n"
-                          "                   ╚══════════════════════════════════════╝\n"
-                          "\n"
-                          "                   A time left can have at most 9 characters\n"
-                          "                   Program Aborting\n");
+    EXPECT_EQ(result.out, banner_rows +
+                              "\n"
+                              "                   A time left can have at most 9 characters\n"
+                              "                   Program Aborting\n");
 }
 
 } // namespace

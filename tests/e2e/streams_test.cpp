@@ -10,7 +10,6 @@
 namespace quendix::e2e {
 namespace {
 
-using testing::dos_lines;
 using testing::scratch_dir;
 
 enum class streams { closed, reader_gone };
@@ -54,11 +53,8 @@ TEST(EndToEndStreams, ClosedOrUnreadOutputLeavesAGoodRun) {
 
         EXPECT_EQ(run_with(how, dir), 0);
 
-        std::vector<std::string> lines = sample_lines();
-        lines[7] = "45";
-        lines[11] = "V-SYSOP";
         // Neither the screen nor a report may end up inside the user file.
-        EXPECT_EQ(dir.read("USERINFO.DAT"), dos_lines(lines));
+        EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
         EXPECT_EQ(dir.read("USERINFO.BAK"), original);
     }
 }

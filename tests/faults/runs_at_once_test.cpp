@@ -236,9 +236,17 @@ TEST(RunsAtOnce, WaitEndsAfterTenSecondsAndTheLockGoesWithAKilledRun) {
     ASSERT_GT(held_by, 0);
     const std::string held_new_file = dir.read("USERINFO.NEW").value_or("");
 
+    // Started with the alarm signal blocked, as some service managers and
+    // shells hand it on: the wait must end all the same.
+    sigset_t alarm_only;
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    sigset_t mask_before;
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &alarm_only, &mask_before), 0);
     const auto started = clock_type::now();
     const auto waiting = run_quendix(dir.path(), {"WAITER", "22"});
     const auto waited = clock_type::now() - started;
+    pthread_sigmask(SIG_SETMASK, &mask_before, nullptr);
 
     quendix::e2e::expected_screen screen;
     quendix::e2e::put_other_run_at_banner(screen, "USERINFO.DAT");
