@@ -103,14 +103,6 @@ include(CPack)
 
 # The zip of the Windows build, made by that build's own CPack (the package
 # preset runs it); cross-built with MinGW-w64 as the windows preset does.
-include(ExternalProject)
-ExternalProject_Add(quendix_windows_package
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${CMAKE_BINARY_DIR}/windows
-  CMAKE_ARGS
-    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
-    -DCMAKE_BUILD_TYPE=Release
-    -DQUENDIX_TESTS=OFF
-    -DQUENDIX_PACKAGE=ON
-  BUILD_ALWAYS ON
-  INSTALL_COMMAND "")
+include(${PROJECT_SOURCE_DIR}/cmake/windows_cross_build.cmake)
+quendix_cross_build_windows(quendix_windows_package ${CMAKE_BINARY_DIR}/windows
+                            -DQUENDIX_PACKAGE=ON)

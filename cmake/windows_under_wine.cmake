@@ -1,18 +1,9 @@
 # The Windows build, tested here: quendix.exe is cross-built with MinGW-w64
 # in a build of its own, and the tests that run the built command (native
 # programs) run it under Wine.
-include(ExternalProject)
-ExternalProject_Add(quendix_exe
-  SOURCE_DIR ${PROJECT_SOURCE_DIR}
-  BINARY_DIR ${CMAKE_BINARY_DIR}/exe
-  CMAKE_ARGS
-    -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
-    -DCMAKE_BUILD_TYPE=Release
-    -DQUENDIX_TESTS=OFF
-    -DQUENDIX_CONSOLE_PROBE=${QUENDIX_TESTS}
-  BUILD_ALWAYS ON
-  INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/exe/quendix.exe)
+include(${PROJECT_SOURCE_DIR}/cmake/windows_cross_build.cmake)
+quendix_cross_build_windows(quendix_exe ${CMAKE_BINARY_DIR}/exe
+                            -DQUENDIX_CONSOLE_PROBE=${QUENDIX_TESTS})
 
 if(QUENDIX_TESTS)
   # Debian keeps Wine's programs off PATH.
