@@ -30,6 +30,13 @@ bool wait_for_lock(int fd, std::chrono::milliseconds patience) {
     alarm_call.sa_flags = 0; // no SA_RESTART: the expired wait must return
     struct sigaction before {};
     if (sigaction(SIGALRM, &alarm_call, &before) != 0) return false;
+    // A parent may have handed the alarm down blocked: the wait would then
+    // never end.
+    sigset_t alarm_only{};
+    sigset_t mask_before{};
+    sigemptyset(&alarm_only);
+    sigaddset(&alarm_only, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarm_only, &mask_before);
     const auto deadline = std::chrono::steady_clock::now() + patience;
     int got = -1;
     int error = EINTR;
@@ -42,6 +49,7 @@ bool wait_for_lock(int fd, std::chrono::milliseconds patience) {
         set_alarm(std::chrono::microseconds(0));
         if (got == 0 || error != EINTR) break;
     }
+    sigprocmask(SIG_SETMASK, &mask_before, nullptr);
     sigaction(SIGALRM, &before, nullptr);
     errno = error;
     return got == 0;
