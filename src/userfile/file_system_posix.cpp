@@ -212,7 +212,9 @@ bool replace_file(const char* from, const char* to) {
 
 bool sync_current_directory() {
     const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
+    // A directory we may write but not list cannot be opened to force it;
+    // the new file has its name already, so the run is not a failure.
+    if (fd < 0) return errno == EACCES;
     const bool synced = force_to_disk(fd);
     const int error = errno;
     ::close(fd);

@@ -64,6 +64,37 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndFileModes,
                                            mode_case{"GroupReadableOverStaleNewFile", 0640, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A directory its account may write and enter but not list (a drop box,
+// mode 0311): the update is done once the new file has its name, and the
+// run must say so, or a retrying script replaces the backup with the new
+// values.
+TEST(EndToEndUnlistedDirectory, UpdateCompletes) {
+    QUENDIX_POSIX_ONLY("directory permission bits");
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as an account that cannot list";
+    constexpr uid_t account = 65534;
+    scratch_dir dir;
+    const std::string original = testing::example("USERINFO.DAT");
+    dir.write("USERINFO.DAT", original);
+    ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), account, account), 0);
+    ASSERT_EQ(chown(dir.path().c_str(), account, account), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0311), 0);
+
+    const auto result =
+        run_quendix(dir.path(), {"V-SYSOP", "45"},
+                    {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
+
+    expected_screen screen;
+    put_security_level_report(screen, U"V-USER", U"V-SYSOP");
+    put_time_left_report(screen, U"30", U"45");
+    put_all_done(screen);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, screen.plain());
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
+    EXPECT_EQ(dir.read("USERINFO.BAK"), original);
+}
+
 struct wrong_entry_case {
     const char* name;
     // Makes the directory; USERINFO.DAT holds the sample unless this

@@ -236,28 +236,35 @@ TEST(RunsAtOnce, WaitEndsAfterTenSecondsAndTheLockGoesWithAKilledRun) {
     ASSERT_GT(held_by, 0);
     const std::string held_new_file = dir.read("USERINFO.NEW").value_or("");
 
-    // Started with the alarm signal blocked, as some service managers and
-    // shells hand it on: the wait must end all the same.
-    sigset_t alarm_only;
-    sigemptyset(&alarm_only);
-    sigaddset(&alarm_only, SIGALRM);
-    sigset_t mask_before;
-    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &alarm_only, &mask_before), 0);
-    const auto started = clock_type::now();
-    const auto waiting = run_quendix(dir.path(), {"WAITER", "22"});
-    const auto waited = clock_type::now() - started;
-    pthread_sigmask(SIG_SETMASK, &mask_before, nullptr);
+    // A parent may start the command with SIGALRM blocked; the wait must end
+    // all the same. The timeout only keeps a wait without end from hanging.
+    for (const bool alarm_blocked : {false, true}) {
+        SCOPED_TRACE(alarm_blocked ? "SIGALRM blocked by the parent" : "SIGALRM open");
+        sigset_t alarm{};
+        sigset_t before{};
+        sigemptyset(&alarm);
+        sigaddset(&alarm, SIGALRM);
+        if (alarm_blocked) {
+            ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &alarm, &before), 0);
+        }
+        const auto started = clock_type::now();
+        const auto waiting = run_quendix(dir.path(), {"WAITER", "22"}, {"timeout", "30"});
+        const auto waited = clock_type::now() - started;
+        if (alarm_blocked) {
+            ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &before, nullptr), 0);
+        }
 
-    quendix::e2e::expected_screen screen;
-    quendix::e2e::put_other_run_at_banner(screen, "USERINFO.DAT");
-    EXPECT_EQ(waiting.status, 1);
-    EXPECT_EQ(waiting.out, screen.plain());
-    EXPECT_EQ(waiting.err, "");
-    EXPECT_GE(waited, std::chrono::milliseconds(9900));
-    EXPECT_LT(waited, std::chrono::seconds(13));
-    EXPECT_EQ(dir.names(), (names{"USERINFO.DAT", "USERINFO.NEW"}));
-    EXPECT_EQ(dir.read("USERINFO.DAT"), original);
-    EXPECT_EQ(dir.read("USERINFO.NEW"), held_new_file);
+        quendix::e2e::expected_screen screen;
+        quendix::e2e::put_other_run_at_banner(screen, "USERINFO.DAT");
+        EXPECT_EQ(waiting.status, 1);
+        EXPECT_EQ(waiting.out, screen.plain());
+        EXPECT_EQ(waiting.err, "");
+        EXPECT_GE(waited, std::chrono::milliseconds(9900));
+        EXPECT_LT(waited, std::chrono::seconds(13));
+        EXPECT_EQ(dir.names(), (names{"USERINFO.DAT", "USERINFO.NEW"}));
+        EXPECT_EQ(dir.read("USERINFO.DAT"), original);
+        EXPECT_EQ(dir.read("USERINFO.NEW"), held_new_file);
+    }
 
     ASSERT_EQ(kill(held_by, SIGKILL), 0);
     first.join();
