@@ -1,9 +1,6 @@
 #include "userfile/dos_text_writer.hpp"
 
 namespace quendix {
-namespace {
-constexpr std::size_t buffer_size = 4096;
-}
 
 bool dos_text_writer::fail() {
     failed_ = true;
@@ -19,14 +16,28 @@ bool dos_text_writer::flush() {
     return true;
 }
 
+bool dos_text_writer::put(std::string_view bytes) {
+    // Whole buffers go out, however the text came in.
+    while (pending_.size() + bytes.size() >= buffer_size) {
+        const std::size_t room = buffer_size - pending_.size();
+        pending_.append(bytes.substr(0, room));
+        bytes.remove_prefix(room);
+        if (!flush()) return false;
+    }
+    pending_.append(bytes);
+    return true;
+}
+
 bool dos_text_writer::write(std::string_view text) {
     if (failed_) return false;
-    for (char c : text) {
-        if (c == '\n') pending_ += '\r';
-        pending_ += c;
-        if (c == '\n') line_start_ = flushed_ + pending_.size();
+    for (;;) {
+        const std::size_t line_feed = text.find('\n');
+        if (!put(text.substr(0, line_feed))) return false;
+        if (line_feed == std::string_view::npos) return true;
+        if (!put("\r\n")) return false;
+        line_start_ = flushed_ + pending_.size();
+        text.remove_prefix(line_feed + 1);
     }
-    return pending_.size() < buffer_size || flush();
 }
 
 bool dos_text_writer::drop_unfinished_line() {

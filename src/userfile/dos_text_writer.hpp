@@ -1,6 +1,7 @@
 #pragma once
 #include "userfile/file_system.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@ namespace quendix {
 // number; nothing written after a failure reaches the file.
 class dos_text_writer {
   public:
+    // Bytes go to the file in writes of this size.
+    static constexpr std::size_t buffer_size = 64 * 1024;
+
     explicit dos_text_writer(fs::file_handle file) : file_(file) {}
     dos_text_writer(const dos_text_writer&) = delete;
     dos_text_writer& operator=(const dos_text_writer&) = delete;
@@ -32,6 +36,7 @@ class dos_text_writer {
 
   private:
     bool flush();
+    bool put(std::string_view bytes);
     bool fail();
 
     fs::file_handle file_;

@@ -2,6 +2,7 @@
 #include "userfile/file_system.hpp"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace quendix {
@@ -19,7 +20,11 @@ class dos_line_reader {
         error,
     };
 
-    explicit dos_line_reader(fs::file_handle file) : file_(file) {}
+    // Big enough that a long line costs few system calls. On the heap: its
+    // pages are touched only as far as the data reaches.
+    static constexpr std::size_t buffer_size = 64 * 1024;
+
+    explicit dos_line_reader(fs::file_handle file) : file_(file), buffer_(new char[buffer_size]) {}
 
     // Fills `piece` with the next characters of the current line, up to and
     // including its line feed, or as far as the data read so far reaches.
@@ -32,7 +37,7 @@ class dos_line_reader {
 
   private:
     fs::file_handle file_;
-    char buffer_[4096];
+    std::unique_ptr<char[]> buffer_;
     std::size_t start_ = 0;
     std::size_t end_ = 0;
     bool at_end_ = false;
