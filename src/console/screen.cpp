@@ -4,6 +4,27 @@
 #include <cstring>
 
 namespace quendix {
+namespace {
+
+// Where the first line feed or carriage return is among the n bytes, or n.
+// Eight bytes at a time: most text holds neither.
+std::size_t first_control(const char* bytes, std::size_t n) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        // A byte of lf or cr is zero exactly where the word holds that control.
+        const std::uint64_t lf = word ^ (ones * '\n');
+        const std::uint64_t cr = word ^ (ones * '\r');
+        if ((((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs) break;
+    }
+    while (i < n && bytes[i] != '\n' && bytes[i] != '\r') ++i;
+    return i;
+}
+
+} // namespace
 
 screen::screen(text_attr attr, int rows)
     : rows_(std::clamp(rows, 1, screen_rows)), attr_(attr), cleared_with_(attr) {
@@ -54,11 +75,9 @@ void screen::write(std::string_view bytes) {
             continue;
         }
         // A run of cells up to the next control of the cursor or the row's end.
-        std::size_t end = at + 1;
         const std::size_t room = static_cast<std::size_t>(screen_columns - column_ + 1);
-        while (end < bytes.size() && end - at < room && bytes[end] != '\n' && bytes[end] != '\r')
-            ++end;
-        const std::size_t n = end - at;
+        const std::size_t n = first_control(bytes.data() + at, std::min(room, bytes.size() - at));
+        const std::size_t end = at + n;
         const std::size_t i = index(column_, row_);
         std::memcpy(chars_.data() + i, bytes.data() + at, n);
         std::fill_n(attrs_.data() + i, n, attr);

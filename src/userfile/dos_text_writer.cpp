@@ -1,5 +1,7 @@
 #include "userfile/dos_text_writer.hpp"
 
+#include <cstring>
+
 namespace quendix {
 
 bool dos_text_writer::fail() {
@@ -10,21 +12,23 @@ bool dos_text_writer::fail() {
 
 bool dos_text_writer::flush() {
     if (failed_) return false;
-    if (!fs::write_all(file_, pending_)) return fail();
-    flushed_ += pending_.size();
-    pending_.clear();
+    if (!fs::write_all(file_, {pending_.get(), pending_size_})) return fail();
+    flushed_ += pending_size_;
+    pending_size_ = 0;
     return true;
 }
 
 bool dos_text_writer::put(std::string_view bytes) {
     // Whole buffers go out, however the text came in.
-    while (pending_.size() + bytes.size() >= buffer_size) {
-        const std::size_t room = buffer_size - pending_.size();
-        pending_.append(bytes.substr(0, room));
+    while (pending_size_ + bytes.size() >= buffer_size) {
+        const std::size_t room = buffer_size - pending_size_;
+        std::memcpy(pending_.get() + pending_size_, bytes.data(), room);
+        pending_size_ = buffer_size;
         bytes.remove_prefix(room);
         if (!flush()) return false;
     }
-    pending_.append(bytes);
+    if (!bytes.empty()) std::memcpy(pending_.get() + pending_size_, bytes.data(), bytes.size());
+    pending_size_ += bytes.size();
     return true;
 }
 
@@ -32,10 +36,21 @@ bool dos_text_writer::write(std::string_view text) {
     if (failed_) return false;
     for (;;) {
         const std::size_t line_feed = text.find('\n');
-        if (!put(text.substr(0, line_feed))) return false;
-        if (line_feed == std::string_view::npos) return true;
-        if (!put("\r\n")) return false;
-        line_start_ = flushed_ + pending_.size();
+        const std::string_view run = text.substr(0, line_feed);
+        // A line and its line end fit in the buffer as a rule: copied
+        // straight in.
+        if (pending_size_ + run.size() + 2 < buffer_size) {
+            if (!run.empty()) std::memcpy(pending_.get() + pending_size_, run.data(), run.size());
+            pending_size_ += run.size();
+            if (line_feed == std::string_view::npos) return true;
+            pending_[pending_size_++] = '\r';
+            pending_[pending_size_++] = '\n';
+        } else {
+            if (!put(run)) return false;
+            if (line_feed == std::string_view::npos) return true;
+            if (!put("\r\n")) return false;
+        }
+        line_start_ = flushed_ + pending_size_;
         text.remove_prefix(line_feed + 1);
     }
 }
@@ -43,10 +58,10 @@ bool dos_text_writer::write(std::string_view text) {
 bool dos_text_writer::drop_unfinished_line() {
     if (failed_) return false;
     if (line_start_ >= flushed_) {
-        pending_.resize(static_cast<std::size_t>(line_start_ - flushed_));
+        pending_size_ = static_cast<std::size_t>(line_start_ - flushed_);
         return true;
     }
-    pending_.clear();
+    pending_size_ = 0;
     if (!fs::cut_file_at(file_, line_start_)) return fail();
     flushed_ = line_start_;
     return true;

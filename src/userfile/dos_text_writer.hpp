@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 
 namespace quendix {
@@ -16,7 +16,7 @@ class dos_text_writer {
     // Bytes go to the file in writes of this size.
     static constexpr std::size_t buffer_size = 64 * 1024;
 
-    explicit dos_text_writer(fs::file_handle file) : file_(file) {}
+    explicit dos_text_writer(fs::file_handle file) : file_(file), pending_(new char[buffer_size]) {}
     dos_text_writer(const dos_text_writer&) = delete;
     dos_text_writer& operator=(const dos_text_writer&) = delete;
     ~dos_text_writer() { close_quietly(); }
@@ -40,7 +40,9 @@ class dos_text_writer {
     bool fail();
 
     fs::file_handle file_;
-    std::string pending_;
+    // On the heap: its pages are touched only as far as the text reaches.
+    std::unique_ptr<char[]> pending_;
+    std::size_t pending_size_ = 0;
     // Bytes handed to the file, and where in it the unfinished line begins.
     std::uint64_t flushed_ = 0;
     std::uint64_t line_start_ = 0;

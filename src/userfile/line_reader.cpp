@@ -7,28 +7,32 @@ namespace {
 
 constexpr char ctrl_z = 0x1A;
 
-const char* find(const char* from, const char* to, char c) {
-    return static_cast<const char*>(std::memchr(from, c, static_cast<std::size_t>(to - from)));
+char* find(char* from, char* to, char c) {
+    return static_cast<char*>(std::memchr(from, c, static_cast<std::size_t>(to - from)));
 }
 
-// The bytes without their carriage returns, a run at a time.
-void append_without_cr(std::string& piece, const char* from, const char* to) {
-    while (from < to) {
-        const char* cr = find(from, to, '\r');
-        const char* end = cr != nullptr ? cr : to;
-        piece.append(from, end);
-        from = cr != nullptr ? cr + 1 : to;
+// Takes the carriage returns out of the bytes where they are, a run at a
+// time; returns the end of what is left.
+char* without_cr(char* from, char* to) {
+    char* cr = find(from, to, '\r');
+    if (cr == nullptr) return to;
+    char* out = cr;
+    for (char* run = cr + 1; run < to;) {
+        char* next = find(run, to, '\r');
+        char* end = next != nullptr ? next : to;
+        std::memmove(out, run, static_cast<std::size_t>(end - run));
+        out += end - run;
+        run = next != nullptr ? next + 1 : to;
     }
+    return out;
 }
 
 } // namespace
 
-dos_line_reader::outcome dos_line_reader::read_piece(std::string& piece) {
-    piece.clear();
+dos_line_reader::outcome dos_line_reader::read_piece(std::string_view& piece) {
+    piece = {};
     for (;;) {
         if (start_ == end_) {
-            // A piece never waits for more data: it is at most one buffer.
-            if (!piece.empty()) return outcome::line_goes_on;
             if (at_end_) return outcome::end_of_data;
             const long n = fs::read_some(file_, buffer_.get(), buffer_size);
             if (n < 0) {
@@ -42,24 +46,29 @@ dos_line_reader::outcome dos_line_reader::read_piece(std::string& piece) {
             start_ = 0;
             end_ = static_cast<std::size_t>(n);
         }
-        const char* from = buffer_.get() + start_;
-        const char* to = buffer_.get() + end_;
-        const char* line_feed = find(from, to, '\n');
-        const char* stop = line_feed != nullptr ? line_feed : to;
-        const char* end_of_data = find(from, stop, ctrl_z);
+        char* const from = buffer_.get() + start_;
+        char* const to = buffer_.get() + end_;
+        char* const line_feed = find(from, to, '\n');
+        char* stop = line_feed != nullptr ? line_feed : to;
+        char* const end_of_data = find(from, stop, ctrl_z);
         if (end_of_data != nullptr) stop = end_of_data;
-        append_without_cr(piece, from, stop);
+        char* const kept = without_cr(from, stop);
+        const bool ended = end_of_data == nullptr && line_feed != nullptr;
+        // The line feed goes with the line, moved up behind what was kept.
+        if (ended) *kept = '\n';
+        piece = {from, static_cast<std::size_t>(kept - from) + (ended ? 1 : 0)};
         if (end_of_data != nullptr) {
             // Nothing behind it is data, not even what is already buffered.
             at_end_ = true;
             start_ = end_ = 0;
-        } else if (line_feed != nullptr) {
-            piece += '\n';
+        } else if (ended) {
             start_ = static_cast<std::size_t>(line_feed + 1 - buffer_.get());
             return outcome::line_ended;
         } else {
             start_ = end_;
         }
+        // A piece never waits for more data: it is at most one buffer.
+        if (!piece.empty()) return outcome::line_goes_on;
     }
 }
 

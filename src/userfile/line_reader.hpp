@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <memory>
-#include <string>
+#include <string_view>
 
 namespace quendix {
 
@@ -26,11 +26,11 @@ class dos_line_reader {
 
     explicit dos_line_reader(fs::file_handle file) : file_(file), buffer_(new char[buffer_size]) {}
 
-    // Fills `piece` with the next characters of the current line, up to and
-    // including its line feed, or as far as the data read so far reaches.
-    // After end_of_data, whatever came since the last line feed belongs to a
-    // line that never ended.
-    outcome read_piece(std::string& piece);
+    // Points `piece` at the next characters of the current line, up to and
+    // including its line feed, or as far as the data read so far reaches;
+    // they stay valid until the next call. After end_of_data, whatever came
+    // since the last line feed belongs to a line that never ended.
+    outcome read_piece(std::string_view& piece);
 
     // The error number of the failed read.
     int error() const { return error_; }

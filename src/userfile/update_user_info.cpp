@@ -85,7 +85,7 @@ void update_user_info(console& con, text_attr startup_attribute, const user_file
         writer.close_quietly();
         fs::close_file(in);
     };
-    std::string piece;
+    std::string_view piece;
     // The beginning of a replaced line, as much as its report can show.
     std::string old_value;
     for (int number = 1; number <= lines_in_user_file; ++number) {

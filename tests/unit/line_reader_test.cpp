@@ -37,7 +37,7 @@ reading read_all(const std::string& bytes) {
     const int fd = file_holding(bytes);
     dos_line_reader reader(fd);
     reading r;
-    std::string piece;
+    std::string_view piece;
     for (int i = 0; i < 100000; ++i) {
         r.last = reader.read_piece(piece);
         if (r.last == outcome::end_of_data || r.last == outcome::error) {
@@ -124,7 +124,7 @@ TEST(LineReader, EndOfDataStaysEnded) {
     const int fd = file_holding("\x1a"
                                 "more\n");
     dos_line_reader reader(fd);
-    std::string piece = "left over";
+    std::string_view piece = "left over";
     EXPECT_EQ(reader.read_piece(piece), outcome::end_of_data);
     EXPECT_EQ(reader.read_piece(piece), outcome::end_of_data);
     EXPECT_EQ(piece, "");
@@ -135,7 +135,7 @@ TEST(LineReader, ReadErrorIsNotTheEndOfData) {
     const int fd = open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
     dos_line_reader reader(fd);
-    std::string piece;
+    std::string_view piece;
     EXPECT_EQ(reader.read_piece(piece), outcome::error);
     EXPECT_EQ(reader.error(), EISDIR);
     close(fd);
