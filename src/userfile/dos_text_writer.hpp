@@ -16,7 +16,7 @@ class dos_text_writer {
     // Bytes go to the file in writes of this size.
     static constexpr std::size_t buffer_size = 64 * 1024;
 
-    explicit dos_text_writer(fs::file_handle file) : file_(file), pending_(new char[buffer_size]) {}
+    explicit dos_text_writer(file_handle file) : file_(file), pending_(new char[buffer_size]) {}
     dos_text_writer(const dos_text_writer&) = delete;
     dos_text_writer& operator=(const dos_text_writer&) = delete;
     ~dos_text_writer() { close_quietly(); }
@@ -39,7 +39,7 @@ class dos_text_writer {
     bool put(std::string_view bytes);
     bool fail();
 
-    fs::file_handle file_;
+    file_handle file_;
     // On the heap: its pages are touched only as far as the text reaches.
     std::unique_ptr<char[]> pending_;
     std::size_t pending_size_ = 0;

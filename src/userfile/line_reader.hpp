@@ -24,7 +24,7 @@ class dos_line_reader {
     // pages are touched only as far as the data reaches.
     static constexpr std::size_t buffer_size = 64 * 1024;
 
-    explicit dos_line_reader(fs::file_handle file) : file_(file), buffer_(new char[buffer_size]) {}
+    explicit dos_line_reader(file_handle file) : file_(file), buffer_(new char[buffer_size]) {}
 
     // Points `piece` at the next characters of the current line, up to and
     // including its line feed, or as far as the data read so far reaches;
@@ -36,7 +36,7 @@ class dos_line_reader {
     int error() const { return error_; }
 
   private:
-    fs::file_handle file_;
+    file_handle file_;
     std::unique_ptr<char[]> buffer_;
     std::size_t start_ = 0;
     std::size_t end_ = 0;

@@ -1,6 +1,6 @@
 // Glyphs of code page 437 and back: what the Windows console shows of a
 // report is put into the screen as the bytes of those glyphs.
-#include "console/cp437.hpp"
+#include "console/screen/cp437.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
