@@ -29,10 +29,11 @@ class terminal_backend final : public backend {
     std::size_t room_for_other_text(const screen& model) const override;
 
   private:
-    void start(std::string& out, const screen& model);
-    void draw_changes(std::string& out, const screen& model);
-    void set_pen(std::string& out, text_attr attr);
-    void move_to(std::string& out, int column, int row);
+    class piece;
+    void start(piece& out, const screen& model);
+    void draw_changes(piece& out, const screen& model);
+    void set_pen(piece& out, text_attr attr);
+    void move_to(piece& out, int column, int row);
     bool blanks_in_pen(const screen& model, int from, int to, int row) const;
 
     int terminal_rows_;
