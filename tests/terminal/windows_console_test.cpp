@@ -4,6 +4,7 @@
 // A probe started in the console sets the colours first and reads the
 // console back after the run.
 #include "support/command_under_test.hpp"
+#include "support/sample.hpp"
 #include "support/scratch_dir.hpp"
 #include "terminal/pty_run.hpp"
 #include "terminal/vterm_screen.hpp"
