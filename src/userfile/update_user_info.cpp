@@ -66,12 +66,12 @@ void show_change(console& con, int row, std::string_view old_label, std::string_
 
 void update_user_info(console& con, text_attr startup_attribute, const user_file_names& names,
                       std::string_view security_level, std::string_view time_left) {
-    const fs::file_handle in = fs::open_user_file(names.user_file);
-    if (in == fs::no_file)
+    const file_handle in = fs::open_user_file(names.user_file);
+    if (in == no_file)
         abort_on_file(con, startup_attribute, "Cannot open ", names.user_file, fs::last_error());
 
-    const fs::file_handle out = fs::open_new_file(names.new_file, in);
-    if (out == fs::no_file) {
+    const file_handle out = fs::open_new_file(names.new_file, in);
+    if (out == no_file) {
         const int error = fs::last_error();
         fs::close_file(in);
         abort_on_file(con, startup_attribute, "Cannot open ", names.new_file, error);
