@@ -1,6 +1,6 @@
-#include "console/glyph_encoder.hpp"
+#include "console/backends/glyph_encoder.hpp"
 
-#include "console/cp437.hpp"
+#include "console/screen/cp437.hpp"
 
 #include <cstring>
 
@@ -41,8 +41,8 @@ glyph_encoder::glyph_encoder(frame_glyphs frame) : as_utf8_(false), frame_(frame
             continue;
         }
         const utf8_glyph& g = cp437_utf8(b);
-        table_[byte] = encoded_glyph{{g.bytes[0], g.bytes[1], g.bytes[2], g.bytes[3]}, g.size,
-                                     false};
+        table_[byte] =
+            encoded_glyph{{g.bytes[0], g.bytes[1], g.bytes[2], g.bytes[3]}, g.size, false};
     }
 }
 
@@ -56,7 +56,7 @@ glyph_encoder::glyph_encoder(const std::array<std::uint8_t, 256>& own_byte, fram
             table_[byte] = frame_glyph(letter, frame_);
         else if (glyph >= 0x20 && glyph < 0x7F)
             table_[byte] = one_byte(static_cast<char>(glyph));
-        else if (own_byte[byte] >= 0xA0)
+        else if (own_byte[byte] != 0)
             table_[byte] = one_byte(static_cast<char>(own_byte[byte]));
         else
             table_[byte] = one_byte('?');

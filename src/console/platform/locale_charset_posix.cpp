@@ -1,7 +1,8 @@
-#include "console/locale_charset.hpp"
+#include "console/platform/locale_charset.hpp"
 
-#include "console/cp437.hpp"
+#include "console/screen/cp437.hpp"
 
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cwchar>
@@ -42,7 +43,8 @@ terminal_charset from_loaded_locale() {
 terminal_charset charset_of_locale() {
     const bool loaded = std::setlocale(LC_CTYPE, "") != nullptr;
     const std::string name =
-        loaded ? nl_langinfo(CODESET) : std::string(charset_in_locale_name(locale_name_in_environment()));
+        loaded ? nl_langinfo(CODESET)
+               : std::string(charset_in_locale_name(locale_name_in_environment()));
     terminal_charset set{false, {}};
     if (const auto known = known_charset(name))
         set = *known;

@@ -1,6 +1,6 @@
-#include "console/locale_charset.hpp"
+#include "console/platform/locale_charset.hpp"
 
-#include "console/cp437.hpp"
+#include "console/screen/cp437.hpp"
 
 #include <string>
 
@@ -24,8 +24,9 @@ terminal_charset latin(bool nine) {
     for (unsigned byte = 0x01; byte < 256; ++byte) {
         const char32_t glyph = cp437_glyph(static_cast<std::uint8_t>(byte));
         if (glyph < 0xA0 || glyph > 0xFF) continue;
-        if (nine && std::u32string_view(U"\u00A4\u00A6\u00A8\u00B4\u00B8\u00BC\u00BD\u00BE")
-                            .find(glyph) != std::u32string_view::npos)
+        if (nine &&
+            std::u32string_view(U"\u00A4\u00A6\u00A8\u00B4\u00B8\u00BC\u00BD\u00BE").find(glyph) !=
+                std::u32string_view::npos)
             continue;
         set.own_byte[byte] = static_cast<std::uint8_t>(glyph);
     }

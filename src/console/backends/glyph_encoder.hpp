@@ -1,5 +1,5 @@
 #pragma once
-#include "console/cp437.hpp"
+#include "console/screen/cp437.hpp"
 
 #include <array>
 #include <cstdint>
@@ -40,9 +40,7 @@ class glyph_encoder {
     glyph_encoder(const std::array<std::uint8_t, 256>& own_byte, frame_glyphs frame);
 
     frame_glyphs frame() const { return frame_; }
-    bool line_drawing(std::uint8_t byte) const {
-        return !as_utf8_ && table_[byte].line_drawing;
-    }
+    bool line_drawing(std::uint8_t byte) const { return !as_utf8_ && table_[byte].line_drawing; }
     void append(std::string& out, std::uint8_t byte) const {
         if (as_utf8_) return append_cp437_utf8(out, byte);
         out.append(table_[byte].bytes, table_[byte].size);

@@ -1,4 +1,4 @@
-#include "console/terminal_capabilities.hpp"
+#include "console/platform/terminal_capabilities.hpp"
 
 namespace quendix {
 

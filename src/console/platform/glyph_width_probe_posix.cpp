@@ -1,6 +1,6 @@
-#include "console/glyph_width_probe.hpp"
+#include "console/platform/glyph_width_probe.hpp"
 
-#include "console/fd_output.hpp"
+#include "io/write_all.hpp"
 
 #include <cerrno>
 #include <poll.h>
@@ -19,8 +19,7 @@ bool input_is_our_terminal() {
     if (!isatty(STDIN_FILENO) || fstat(STDIN_FILENO, &in) != 0 || fstat(STDOUT_FILENO, &out) != 0)
         return false;
     // A run in the background would be stopped for touching the terminal.
-    return S_ISCHR(in.st_mode) && in.st_rdev == out.st_rdev &&
-           tcgetpgrp(STDIN_FILENO) == getpgrp();
+    return S_ISCHR(in.st_mode) && in.st_rdev == out.st_rdev && tcgetpgrp(STDIN_FILENO) == getpgrp();
 }
 
 // Bytes that were not the answer go back into the input, where the
