@@ -915,6 +915,9 @@ TEST(TerminalCharset, EachLocaleGetsItsOwnBytes) {
             }
             EXPECT_TRUE(shows(term, with_banner(f.texts, utf8 ? double_frame : single_frame), 22));
             expect_left_usable(term, 22);
+            // The shell's letters are letters again, not lines.
+            term.feed("lqx");
+            EXPECT_EQ(term.row_text(22), "lqx");
             if (l.shows == charset::latin1 && f.c1_bytes) {
                 EXPECT_NE(run.bytes.find('\xFC'), std::string::npos) << "no Latin-1 ü";
             }
