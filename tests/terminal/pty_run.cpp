@@ -39,7 +39,9 @@ void answer_position_requests(int master, const std::string& bytes, std::size_t&
     const std::string request = "\x1b[6n";
     for (auto at = bytes.find(request, scanned); at != std::string::npos;
          at = bytes.find(request, at + 1)) {
-        const std::string reply = answer == position_answer::wide ? "\x1b[1;3R" : "\x1b[1;2R";
+        const std::string reply = answer == position_answer::wide        ? "\x1b[1;3R"
+                                  : answer == position_answer::interrupt ? "\x03"
+                                                                         : "\x1b[1;2R";
         if (answer != position_answer::never &&
             write(master, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size()))
             throw std::runtime_error("answering the cursor position failed");

@@ -13,8 +13,9 @@ enum class error_stream { terminal, null, pipe };
 // How the terminal answers a request for its cursor's position (ESC [ 6 n)
 // that follows one box character written at column 1: as a terminal that
 // draws it one column wide would (the default, as real terminals answer at
-// once), as one that draws it two columns wide, or not at all.
-enum class position_answer { narrow, wide, never };
+// once), as one that draws it two columns wide, or not at all; or the user
+// presses the interrupt key (Ctrl-C) while the command waits.
+enum class position_answer { narrow, wide, never, interrupt };
 
 // The terminal beyond its size: its answer, and the locale the child runs
 // in. The pseudo-terminal stands for a UTF-8 terminal, so the child gets

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -1116,6 +1117,24 @@ TEST(TerminalWideGlyphs, NoAnswerCostsAtMost200Milliseconds) {
         EXPECT_LE(unanswered - answered, std::chrono::milliseconds(230))
             << std::chrono::duration_cast<std::chrono::milliseconds>(unanswered - answered).count()
             << " ms more";
+    }
+}
+
+// Ctrl-C while the command waits for the answer ends it as it would end
+// any run, before the file is touched, and the terminal echoes and reads
+// lines again as it did: the settings of the wait never outlive it.
+TEST(TerminalWideGlyphs, InterruptedWaitLeavesTheTerminalsSettings) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells");
+    for (const locale_case& l : {locale_cases()[3], locale_cases()[4]}) {
+        SCOPED_TRACE(l.name);
+        scratch_dir dir;
+        put_sample(dir);
+        const pty_run_result run = run_in_locale(dir, l, 80, "xterm", position_answer::interrupt);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 128 + SIGINT);
+        EXPECT_FALSE(run.tty_settings_changed);
+        EXPECT_EQ(dir.read("USERINFO.DAT"), example("USERINFO.DAT"));
+        EXPECT_FALSE(dir.exists("USERINFO.BAK"));
     }
 }
 
