@@ -115,7 +115,8 @@ int open_pty(int columns, int rows, std::string& slave_name) {
 }
 
 // In the child: the slave as controlling terminal and all three standard
-// descriptors, and a TERM that draws in colour whatever the caller's.
+// descriptors, and a UTF-8 terminal that draws in colour, whatever the
+// caller's TERM and locale.
 void become_pty_child(const std::string& slave_name) {
     setsid();
     const int slave = open(slave_name.c_str(), O_RDWR);
@@ -124,6 +125,7 @@ void become_pty_child(const std::string& slave_name) {
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(slave, fd);
     if (slave > STDERR_FILENO) close(slave);
     setenv("TERM", "xterm", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
 }
 
 void output_to_null() {
@@ -135,14 +137,23 @@ void output_to_null() {
 long long drain(int master) {
     long long bytes = 0;
     char buffer[4096];
+    std::string tail; // the end of the last read, for a request split between reads
     for (;;) {
         const ssize_t n = read(master, buffer, sizeof buffer);
-        if (n > 0)
+        if (n > 0) {
             bytes += n;
-        else if (n < 0 && errno == EINTR)
+            // Where the cursor went after one box character: the column a
+            // terminal that draws it one column wide reports.
+            tail.append(buffer, static_cast<std::size_t>(n));
+            for (auto at = tail.find("\x1b[6n"); at != std::string::npos;
+                 at = tail.find("\x1b[6n", at + 1))
+                if (write(master, "\x1b[1;2R", 6) != 6) fail("answering the terminal's request");
+            if (tail.size() > 3) tail.erase(0, tail.size() - 3);
+        } else if (n < 0 && errno == EINTR) {
             continue;
-        else
+        } else {
             return bytes;
+        }
     }
 }
 

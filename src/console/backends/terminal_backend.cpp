@@ -1,7 +1,5 @@
 #include "console/backends/terminal_backend.hpp"
 
-#include "console/screen/cp437.hpp"
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -54,8 +52,8 @@ class terminal_backend::piece {
         }
     }
     // Needs room for three bytes a glyph and one more.
-    void add_glyphs(std::string_view cp437) {
-        size_ = static_cast<std::size_t>(put_cp437_utf8(cp437, text_ + size_) - text_);
+    void add_glyphs(const glyph_encoder& glyphs, std::string_view cp437) {
+        size_ = static_cast<std::size_t>(glyphs.put(cp437, text_ + size_) - text_);
     }
     void flush() {
         out_.append(text_, size_);
@@ -149,12 +147,17 @@ void terminal_backend::draw_changes(piece& out, const screen& model) {
         if (first) start(out, model);
         // Our cells in the colour of the cleared screen, each row in one
         // erase, which fills with the pen's background; the rest stays the
-        // terminal's.
+        // terminal's. Where erases take the terminal's own colours, blanks.
         set_pen(out, model.cleared_with());
         for (int row = 1; row <= model.rows(); ++row) {
             move_to(out, 1, row);
-            out.room(5);
-            out.add("\x1b[80X");
+            if (erases_in_colour_) {
+                out.room(5);
+                out.add("\x1b[80X");
+            } else {
+                out.add(screen_columns, ' ');
+                column_ = 0; // the wrap is pending
+            }
         }
     }
     for (int row = 1; row <= model.rows(); ++row) {
@@ -171,7 +174,7 @@ void terminal_backend::draw_changes(piece& out, const screen& model) {
             while (end <= span.last && model.same_attribute(end, column, row) &&
                    shown_.differs(model, end, row))
                 ++end;
-            if (row == row_ && column > column_ && column - column_ <= short_gap &&
+            if (row == row_ && column_ != 0 && column > column_ && column - column_ <= short_gap &&
                 blanks_in_pen(model, column_, column, row)) {
                 // Blanks over the gap are shorter than a cursor move.
                 out.room(short_gap);
@@ -180,16 +183,43 @@ void terminal_backend::draw_changes(piece& out, const screen& model) {
             }
             move_to(out, column, row);
             set_pen(out, pen);
-            const std::size_t count = static_cast<std::size_t>(end - column);
-            out.room(3 * count + 1);
-            out.add_glyphs(
-                model.row_chars(row).substr(static_cast<std::size_t>(column - 1), count));
+            put_glyphs(out, model.row_chars(row).substr(static_cast<std::size_t>(column - 1),
+                                                        static_cast<std::size_t>(end - column)));
             shown_.mark(model, row, column, end - 1);
             // At column 80 the terminal's wrap is pending; move explicitly.
             column_ = end <= screen_columns ? end : 0;
             column = end;
         }
     }
+    end_line_drawing(out);
+}
+
+void terminal_backend::put_glyphs(piece& out, std::string_view cp437) {
+    if (glyphs_.frame() != frame_glyphs::line_drawing) {
+        out.room(3 * cp437.size() + 1);
+        out.add_glyphs(glyphs_, cp437);
+        return;
+    }
+    for (std::size_t i = 0; i < cp437.size(); ++i) {
+        const auto ch = static_cast<std::uint8_t>(cp437[i]);
+        // A blank is a blank in either set.
+        const bool lines = glyphs_.line_drawing(ch);
+        out.room(3 + 4);
+        if (lines != line_drawing_ && !is_blank(ch)) {
+            out.add(lines ? "\x1b(0" : "\x1b(B");
+            line_drawing_ = lines;
+        }
+        out.add_glyphs(glyphs_, cp437.substr(i, 1));
+    }
+}
+
+// No burst leaves the terminal in the line-drawing set: the shell's letters
+// would come out as lines.
+void terminal_backend::end_line_drawing(piece& out) {
+    if (!line_drawing_) return;
+    out.room(3);
+    out.add("\x1b(B");
+    line_drawing_ = false;
 }
 
 std::string terminal_backend::catch_up(const screen& model) {
@@ -233,7 +263,7 @@ void terminal_backend::take_other_text(screen& model, std::string_view text, boo
     shown_.take_other_text(model, text);
     // The model goes on at the next row, as the text's block does.
     if (line_feed)
-        shown_.take_other_line_feed(model);
+        shown_.take_other_line_feed(model, erases_in_colour_);
     else
         model.write("\n");
     // Our next output is placed by an explicit move, whatever the terminal did.
