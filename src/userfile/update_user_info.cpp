@@ -64,9 +64,10 @@ void show_change(console& con, int row, std::string_view old_label, std::string_
 
 } // namespace
 
-void update_user_info(console& con, text_attr startup_attribute, const user_file_names& names,
-                      std::string_view security_level, std::string_view time_left) {
-    const fs::file_handle in = fs::open_user_file(names.user_file);
+fs::file_handle update_user_info(console& con, text_attr startup_attribute,
+                                 const user_file_names& names, std::string_view security_level,
+                                 std::string_view time_left) {
+    const fs::file_handle in = fs::open_user_file(names.user_file, names.backup);
     if (in == fs::no_file)
         abort_on_file(con, startup_attribute, "Cannot open ", names.user_file, fs::last_error());
 
@@ -79,11 +80,13 @@ void update_user_info(console& con, text_attr startup_attribute, const user_file
 
     dos_line_reader reader(in);
     dos_text_writer writer(out);
-    // The new file keeps whole lines only, whatever stops the copy.
+    // The new file keeps whole lines only, whatever stops the copy. Where a
+    // write failed it goes: a partial copy is of no use, and as the disk
+    // filled up it keeps the space from everyone.
     const auto close_both = [&] {
-        writer.drop_unfinished_line();
-        writer.close_quietly();
+        const bool whole = writer.drop_unfinished_line() && writer.close();
         fs::close_file(in);
+        if (!whole) fs::remove_file(names.new_file);
     };
     std::string piece;
     // The beginning of a replaced line, as much as its report can show.
@@ -127,9 +130,12 @@ void update_user_info(console& con, text_attr startup_attribute, const user_file
             abort_on_file(con, startup_attribute, "Cannot write ", names.new_file, writer.error());
         }
     }
-    fs::close_file(in);
-    if (!writer.finish())
+    if (!writer.finish()) {
+        fs::close_file(in);
+        fs::remove_file(names.new_file);
         abort_on_file(con, startup_attribute, "Cannot write ", names.new_file, writer.error());
+    }
+    return in;
 }
 
 } // namespace quendix

@@ -131,7 +131,7 @@ const injected_case injected_cases[] = {
      "Cannot write USERINFO.NEW",
      "No space left on device",
      old_text,
-     any,
+     absent,
      old_backup},
     {"FsyncNewFileFails",
      watch_new,
@@ -139,7 +139,7 @@ const injected_case injected_cases[] = {
      "Cannot write USERINFO.NEW",
      "Input/output error",
      old_text,
-     any,
+     absent,
      old_backup},
     // A file system that cannot force data to disk has nothing to wait for.
     {"FsyncNewFileUnsupported",
@@ -156,7 +156,7 @@ const injected_case injected_cases[] = {
      "Cannot write USERINFO.NEW",
      "Input/output error",
      old_text,
-     any,
+     absent,
      old_backup},
     // Run as root over root's own file: the owner is already right.
     {"ChownRefusedOwnerAlreadyRight",
@@ -226,9 +226,10 @@ const injected_case injected_cases[] = {
      old_text,
      new_text,
      absent},
+    // Read from the start through the descriptor the update read.
     {"BackupCopyUnreadable",
      watch_user,
-     {error("link", "EPERM"), error("read", "EIO", "2")},
+     {error("link", "EPERM"), error("pread64", "EIO")},
      "Cannot rename USERINFO.DAT",
      "Input/output error",
      old_text,
