@@ -13,7 +13,7 @@ bool dos_text_writer::fail() {
 
 bool dos_text_writer::flush() {
     if (failed_) return false;
-    if (!fs::claim_room(file_, pending_.size(), room_) || !fs::write_all(file_, pending_))
+    if (!fs::claim_room(file_, pending_.size(), room_) || !write_all(file_, pending_))
         return fail();
     flushed_ += pending_.size();
     pending_.clear();
@@ -45,17 +45,17 @@ bool dos_text_writer::drop_unfinished_line() {
 bool dos_text_writer::finish() {
     bool done = flush();
     if (done && !fs::force_to_disk(file_)) done = fail();
-    const fs::file_handle file = file_;
-    file_ = fs::no_file;
+    const file_handle file = file_;
+    file_ = no_file;
     if (!fs::close_file(file) && done) done = fail();
     return done;
 }
 
 bool dos_text_writer::close() {
-    if (file_ == fs::no_file) return !failed_;
+    if (file_ == no_file) return !failed_;
     bool done = flush();
     if (!fs::close_file(file_) && done) done = fail();
-    file_ = fs::no_file;
+    file_ = no_file;
     return done;
 }
 

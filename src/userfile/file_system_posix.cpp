@@ -1,7 +1,5 @@
 #include "userfile/file_system.hpp"
 
-#include "console/fd_output.hpp"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -209,10 +207,6 @@ long read_some(file_handle file, char* buffer, std::size_t size) {
         const ssize_t n = ::read(descriptor(file), buffer, size);
         if (n >= 0 || errno != EINTR) return static_cast<long>(n);
     }
-}
-
-bool write_all(file_handle file, std::string_view bytes) {
-    return quendix::write_all(descriptor(file), bytes);
 }
 
 bool claim_room(file_handle file, std::size_t size, std::uint64_t& room) {

@@ -6,7 +6,7 @@
 namespace quendix {
 
 void rotate_files(console& con, text_attr startup_attribute, const user_file_names& names,
-                  fs::file_handle user_file) {
+                  file_handle user_file) {
     // A backup that is the user file under a second name (as a run ended
     // between its backup link and the install leaves it) is kept already.
     if (!fs::is_name_of(user_file, names.backup)) {

@@ -137,10 +137,15 @@ TEST_P(AccessListAsRoot, OnlyTheUserFilesOwnReachesItsCopies) {
     struct stat old_file {};
     ASSERT_EQ(stat((dir / "USERINFO.DAT").c_str(), &old_file), 0);
 
-    const std::vector<std::string> wrapper =
-        c.backup_copied ? strace_wrapper(dir, {"USERINFO.DAT"}, {{"link", "error=EPERM", "1"}})
-                        : std::vector<std::string>{};
-    const auto run = run_quendix(dir.path(), {"V-SYSOP", "45"}, wrapper);
+    run_result run;
+    if (c.backup_copied) {
+        const auto injected =
+            run_injected(dir, {"V-SYSOP", "45"}, {"USERINFO.DAT"}, {{calls::link, "error=EPERM"}});
+        QUENDIX_EXPECT_ALL_FIRED(injected);
+        run = injected.result;
+    } else {
+        run = run_quendix(dir.path(), {"V-SYSOP", "45"});
+    }
 
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(dir.read("USERINFO.DAT"), with_values(old_text, "V-SYSOP", "45"));

@@ -61,8 +61,8 @@ void expect_content(const scratch_dir& dir, const std::string& name, content wha
     EXPECT_EQ(dir.read(name), expected(what, texts)) << name;
 }
 
-injection error(const char* syscall, const char* errno_name, const char* when = "1") {
-    return {syscall, std::string("error=") + errno_name, when};
+injection error(const file_call& call, const char* errno_name, const char* when = "1") {
+    return {call, std::string("error=") + errno_name, when};
 }
 
 class InjectedFailure : public ::testing::TestWithParam<injected_case> {};
@@ -76,8 +76,9 @@ TEST_P(InjectedFailure, EndsAsTheFailedCallRequires) {
                               "NOTES.TXT", "not the program's\r\n"};
     lay_out(dir, texts);
 
-    const auto run =
-        run_quendix(dir.path(), {"V-SYSOP", "45"}, strace_wrapper(dir, c.watched, c.faults));
+    const auto injected = run_injected(dir, {"V-SYSOP", "45"}, c.watched, c.faults);
+    QUENDIX_EXPECT_ALL_FIRED(injected);
+    const auto& run = injected.result;
 
     const bool completes = c.report.empty();
     EXPECT_EQ(run.status, completes ? 0 : 1) << run.out << run.err;
@@ -99,11 +100,14 @@ using enum content;
 const std::vector<std::string> watch_new{"USERINFO.NEW"};
 const std::vector<std::string> watch_user{"USERINFO.DAT"};
 const std::vector<std::string> watch_backup{"USERINFO.BAK"};
+// The backup copy reads the user file through the descriptor the update
+// read, from its first byte.
+const file_call read_from_the_start{"read from the start", {"pread64"}};
 
 const injected_case injected_cases[] = {
     {"OpenUserFileRefused",
      watch_user,
-     {error("openat", "EACCES")},
+     {error(calls::open, "EACCES")},
      "Cannot open USERINFO.DAT",
      "Permission denied",
      old_text,
@@ -111,7 +115,7 @@ const injected_case injected_cases[] = {
      old_backup},
     {"ReadUserFileFails",
      watch_user,
-     {error("read", "EIO")},
+     {error(calls::read, "EIO")},
      "Cannot read USERINFO.DAT",
      "Input/output error",
      old_text,
@@ -119,7 +123,7 @@ const injected_case injected_cases[] = {
      old_backup},
     {"OpenNewFileRefused",
      watch_new,
-     {error("openat", "EACCES")},
+     {error(calls::open, "EACCES")},
      "Cannot open USERINFO.NEW",
      "Permission denied",
      old_text,
@@ -127,7 +131,7 @@ const injected_case injected_cases[] = {
      old_backup},
     {"WriteNewFileFindsDiskFull",
      watch_new,
-     {error("write", "ENOSPC")},
+     {error(calls::write, "ENOSPC")},
      "Cannot write USERINFO.NEW",
      "No space left on device",
      old_text,
@@ -135,7 +139,7 @@ const injected_case injected_cases[] = {
      old_backup},
     {"FsyncNewFileFails",
      watch_new,
-     {error("fsync", "EIO")},
+     {error(calls::force_to_disk, "EIO")},
      "Cannot write USERINFO.NEW",
      "Input/output error",
      old_text,
@@ -144,7 +148,7 @@ const injected_case injected_cases[] = {
     // A file system that cannot force data to disk has nothing to wait for.
     {"FsyncNewFileUnsupported",
      watch_new,
-     {error("fsync", "EINVAL")},
+     {error(calls::force_to_disk, "EINVAL")},
      "All Done!",
      "",
      new_text,
@@ -152,7 +156,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"CloseNewFileFails",
      watch_new,
-     {error("close", "EIO")},
+     {error(calls::close, "EIO")},
      "Cannot write USERINFO.NEW",
      "Input/output error",
      old_text,
@@ -161,7 +165,7 @@ const injected_case injected_cases[] = {
     // Run as root over root's own file: the owner is already right.
     {"ChownRefusedOwnerAlreadyRight",
      watch_new,
-     {error("fchown", "EPERM")},
+     {error(calls::change_owner, "EPERM")},
      "All Done!",
      "",
      new_text,
@@ -169,7 +173,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"DeleteBackupRefused",
      {"USERINFO.BAK"},
-     {error("unlink", "EPERM")},
+     {error(calls::remove, "EPERM")},
      "Cannot delete USERINFO.BAK",
      "Operation not permitted",
      old_text,
@@ -178,7 +182,7 @@ const injected_case injected_cases[] = {
     // Hard links refused, as on FAT: the backup is a copy.
     {"LinkRefusedEPERM",
      watch_user,
-     {error("link", "EPERM")},
+     {error(calls::link, "EPERM")},
      "All Done!",
      "",
      new_text,
@@ -186,7 +190,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"LinkRefusedEOPNOTSUPP",
      watch_user,
-     {error("link", "EOPNOTSUPP")},
+     {error(calls::link, "EOPNOTSUPP")},
      "All Done!",
      "",
      new_text,
@@ -194,7 +198,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"LinkRefusedEMLINK",
      watch_user,
-     {error("link", "EMLINK")},
+     {error(calls::link, "EMLINK")},
      "All Done!",
      "",
      new_text,
@@ -202,7 +206,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"LinkRefusedENOSYS",
      watch_user,
-     {error("link", "ENOSYS")},
+     {error(calls::link, "ENOSYS")},
      "All Done!",
      "",
      new_text,
@@ -210,7 +214,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"LinkFails",
      watch_user,
-     {error("link", "EIO")},
+     {error(calls::link, "EIO")},
      "Cannot rename USERINFO.DAT",
      "Input/output error",
      old_text,
@@ -220,16 +224,15 @@ const injected_case injected_cases[] = {
     // no part of a copy is left as the backup.
     {"BackupCopyFindsDiskFull",
      watch_backup,
-     {error("link", "EPERM"), error("write", "ENOSPC")},
+     {error(calls::link, "EPERM"), error(calls::write, "ENOSPC")},
      "Cannot rename USERINFO.DAT",
      "No space left on device",
      old_text,
      new_text,
      absent},
-    // Read from the start through the descriptor the update read.
     {"BackupCopyUnreadable",
      watch_user,
-     {error("link", "EPERM"), error("pread64", "EIO")},
+     {error(calls::link, "EPERM"), error(read_from_the_start, "EIO")},
      "Cannot rename USERINFO.DAT",
      "Input/output error",
      old_text,
@@ -237,7 +240,7 @@ const injected_case injected_cases[] = {
      absent},
     {"BackupCopyFsyncFails",
      watch_backup,
-     {error("link", "EPERM"), error("fsync", "EIO")},
+     {error(calls::link, "EPERM"), error(calls::force_to_disk, "EIO")},
      "Cannot rename USERINFO.DAT",
      "Input/output error",
      old_text,
@@ -245,7 +248,7 @@ const injected_case injected_cases[] = {
      absent},
     {"BackupCopyCreateRefused",
      watch_backup,
-     {error("link", "EPERM"), error("openat", "EACCES")},
+     {error(calls::link, "EPERM"), error(calls::open, "EACCES")},
      "Cannot rename USERINFO.DAT",
      "Permission denied",
      old_text,
@@ -253,7 +256,7 @@ const injected_case injected_cases[] = {
      absent},
     {"RenameNewFileFails",
      watch_new,
-     {error("rename", "EIO")},
+     {error(calls::rename, "EIO")},
      "Cannot rename USERINFO.NEW",
      "Input/output error",
      old_text,
@@ -262,7 +265,7 @@ const injected_case injected_cases[] = {
     // The copy is in place; the user file was never moved.
     {"RenameNewFileFailsAfterRefusedLink",
      all_user_entries,
-     {error("link", "EPERM"), error("rename", "EIO")},
+     {error(calls::link, "EPERM"), error(calls::rename, "EIO")},
      "Cannot rename USERINFO.NEW",
      "Input/output error",
      old_text,
@@ -272,7 +275,7 @@ const injected_case injected_cases[] = {
     // lock the run goes on, as where the directory cannot be locked.
     {"OpenDirectoryToLockRefused",
      {"."},
-     {error("openat", "EACCES")},
+     {error(calls::open, "EACCES")},
      "All Done!",
      "",
      new_text,
@@ -280,7 +283,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"LockUnsupported",
      {"."},
-     {error("flock", "EOPNOTSUPP", "1+")},
+     {error(calls::lock, "EOPNOTSUPP", "1+")},
      "All Done!",
      "",
      new_text,
@@ -288,7 +291,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"OpenDirectoryFails",
      {"."},
-     {error("openat", "EMFILE", "2")},
+     {error(calls::open, "EMFILE", "2")},
      "Cannot write the current directory",
      "Too many open files",
      new_text,
@@ -297,7 +300,7 @@ const injected_case injected_cases[] = {
     // Writable but not listable: nothing can be forced, and nothing is wrong.
     {"DirectoryNotListable",
      {"."},
-     {error("openat", "EACCES", "2")},
+     {error(calls::open, "EACCES", "2")},
      "All Done!",
      "",
      new_text,
@@ -305,7 +308,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"FsyncDirectoryFails",
      {"."},
-     {error("fsync", "EIO")},
+     {error(calls::force_to_disk, "EIO")},
      "Cannot write the current directory",
      "Input/output error",
      new_text,
@@ -313,7 +316,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"FsyncDirectoryUnsupported",
      {"."},
-     {error("fsync", "EINVAL")},
+     {error(calls::force_to_disk, "EINVAL")},
      "All Done!",
      "",
      new_text,
@@ -334,8 +337,10 @@ TEST(InjectedFailureAsRoot, ChownRefusedForAnotherUsersFile) {
     dir.write("USERINFO.DAT", old_text);
     ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), 4321, 4322), 0);
 
-    const auto run = run_quendix(dir.path(), {"V-SYSOP", "45"},
-                                 strace_wrapper(dir, watch_new, {error("fchown", "EPERM")}));
+    const auto injected =
+        run_injected(dir, {"V-SYSOP", "45"}, watch_new, {error(calls::change_owner, "EPERM")});
+    QUENDIX_EXPECT_ALL_FIRED(injected);
+    const auto& run = injected.result;
 
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(on_screen(run.out, "Cannot open USERINFO.NEW")) << run.out;
@@ -360,8 +365,10 @@ TEST(InjectedFailureAsRoot, CopiedBackupKeepsOwnerAndMode) {
     ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), 4321, 4322), 0);
     ASSERT_EQ(chmod((dir / "USERINFO.DAT").c_str(), 0640), 0);
 
-    const auto run = run_quendix(dir.path(), {"V-SYSOP", "45"},
-                                 strace_wrapper(dir, watch_user, {error("link", "EPERM")}));
+    const auto injected =
+        run_injected(dir, {"V-SYSOP", "45"}, watch_user, {error(calls::link, "EPERM")});
+    QUENDIX_EXPECT_ALL_FIRED(injected);
+    const auto& run = injected.result;
 
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(dir.read("USERINFO.BAK"), old_text);
