@@ -97,6 +97,7 @@ class AccessListAsRoot : public ::testing::TestWithParam<access_case> {};
 
 TEST_P(AccessListAsRoot, OnlyTheUserFilesOwnReachesItsCopies) {
     const access_case& c = GetParam();
+    QUENDIX_POSIX_ONLY("Wine keeps a Windows access list its own way, not as a POSIX one");
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as the sysop's root";
     if (c.backup_copied) QUENDIX_REQUIRE_STRACE();
     scratch_dir dir;
