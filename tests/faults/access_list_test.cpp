@@ -4,7 +4,9 @@
 // default list, still cannot read a user file that only root may read.
 #include "install_check.hpp"
 #include "strace_injection.hpp"
+#include "support/file_modes.hpp"
 #include "support/run_process.hpp"
+#include "support/sample.hpp"
 #include "support/scratch_dir.hpp"
 
 #include <cerrno>
@@ -109,8 +111,7 @@ TEST_P(AccessListAsRoot, OnlyTheUserFilesOwnReachesItsCopies) {
     if (setxattr(dir.path().c_str(), "system.posix_acl_default", handed_down.data(),
                  handed_down.size(), 0) != 0)
         GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
-    const std::string old_text = example("USERINFO.DAT");
-    dir.write("USERINFO.DAT", old_text);
+    dir.write("USERINFO.DAT", sample_text());
     // Made with the bits a creating program asks for, the file gets the
     // account's entry: the list is what lets it read.
     const int control = open((dir / "control").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0640);
@@ -149,16 +150,15 @@ TEST_P(AccessListAsRoot, OnlyTheUserFilesOwnReachesItsCopies) {
     }
 
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(dir.read("USERINFO.DAT"), with_values(old_text, "V-SYSOP", "45"));
+    EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
+    EXPECT_EQ(dir.read("USERINFO.BAK"), sample_text());
     for (const std::string name : {"USERINFO.DAT", "USERINFO.BAK"}) {
         SCOPED_TRACE(name);
         const auto list = access_list_of(dir, name);
         EXPECT_EQ(list, list_before);
         EXPECT_FALSE(list && names_user(*list, board_uid));
         EXPECT_FALSE(board_account_reads(dir, name));
-        struct stat st {};
-        ASSERT_EQ(stat((dir / name).c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(mode_of(dir, name), 0640);
     }
     struct stat backup {};
     ASSERT_EQ(stat((dir / "USERINFO.BAK").c_str(), &backup), 0);

@@ -2,10 +2,11 @@
 // would, never takes the blocks kept for root, and gives back the space of
 // the copy it could not finish.
 #include "install_check.hpp"
-#include "small_volume.hpp"
 #include "strace_injection.hpp"
 #include "support/run_process.hpp"
+#include "support/sample.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/small_volume.hpp"
 
 #include <cstdint>
 #include <fcntl.h>
@@ -34,7 +35,7 @@ enum class user_file {
 };
 
 void write_user_file(const std::filesystem::path& file, user_file kind) {
-    const std::string sample = example("USERINFO.DAT");
+    const std::string sample = sample_text();
     const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0);
     const off_t at = kind == user_file::hole_in_first_line ? static_cast<off_t>(tebibyte) : 0;
@@ -47,7 +48,7 @@ void write_user_file(const std::filesystem::path& file, user_file kind) {
 }
 
 std::uint64_t size_of(user_file kind) {
-    const std::uint64_t sample = example("USERINFO.DAT").size();
+    const std::uint64_t sample = sample_text().size();
     switch (kind) {
     case user_file::small:
         return sample;
@@ -141,8 +142,7 @@ TEST_P(FullDiskAsRoot, StopsBeforeTheReserveAndGivesTheSpaceBack) {
         // The new file stays, whole, for the sysop to install: its blocks
         // are the only ones the run keeps.
         EXPECT_TRUE(on_screen(run.out, "Cannot rename USERINFO.DAT")) << run.out;
-        EXPECT_EQ(node_dir.read("USERINFO.NEW"),
-                  with_values(example("USERINFO.DAT"), "V-SYSOP", "45"));
+        EXPECT_EQ(node_dir.read("USERINFO.NEW"), typical_result());
         struct stat st {};
         ASSERT_EQ(stat((node / "USERINFO.NEW").c_str(), &st), 0);
         const auto kept = static_cast<std::uint64_t>(st.st_blocks) * 512 / vfs.f_frsize;

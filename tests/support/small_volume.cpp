@@ -1,4 +1,4 @@
-#include "small_volume.hpp"
+#include "support/small_volume.hpp"
 
 #include "support/run_process.hpp"
 
