@@ -12,7 +12,9 @@ bool dos_text_writer::fail() {
 
 bool dos_text_writer::flush() {
     if (failed_) return false;
-    if (!write_all(file_, {pending_.get(), pending_size_})) return fail();
+    if (!fs::claim_room(file_, pending_size_, room_) ||
+        !write_all(file_, {pending_.get(), pending_size_}))
+        return fail();
     flushed_ += pending_size_;
     pending_size_ = 0;
     return true;
@@ -76,11 +78,12 @@ bool dos_text_writer::finish() {
     return done;
 }
 
-void dos_text_writer::close_quietly() {
-    if (file_ == no_file) return;
-    flush();
-    fs::close_file(file_);
+bool dos_text_writer::close() {
+    if (file_ == no_file) return !failed_;
+    bool done = flush();
+    if (!fs::close_file(file_) && done) done = fail();
     file_ = no_file;
+    return done;
 }
 
 } // namespace quendix
