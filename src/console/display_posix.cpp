@@ -1,6 +1,7 @@
 #include "console/display.hpp"
 
 #include "console/fd_output.hpp"
+#include "console/held_signals.hpp"
 #include "console/report_lines.hpp"
 #include "console/terminal_backend.hpp"
 #include "console/text_backend.hpp"
@@ -59,6 +60,38 @@ terminal_size size_of(int fd) {
     return {size.ws_col, size.ws_row};
 }
 
+// One burst, whole: no signal of the keyboard or of kill ends or stops the
+// run in the middle of it. Nobody is left to tell when the terminal refuses it.
+void write_burst(int fd, std::string_view bytes) {
+    const held_signals held;
+    write_all(fd, bytes);
+}
+
+volatile std::sig_atomic_t continued = 0;
+
+extern "C" void note_continue(int) {
+    continued = 1;
+}
+
+// After a stop the shell has written on the terminal: the next burst draws
+// every cell again.
+void repaint_after_stop() {
+    struct sigaction on_continue {};
+    on_continue.sa_handler = note_continue;
+    sigemptyset(&on_continue.sa_mask);
+    on_continue.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &on_continue, nullptr);
+}
+
+// The bytes that bring the terminal up to date: all of it after a stop.
+std::string terminal_update(terminal_backend& terminal, const screen& model, bool last) {
+    if (continued != 0) {
+        continued = 0;
+        terminal.forget_shown();
+    }
+    return last ? terminal.finish(model) : terminal.update(model);
+}
+
 // A closed standard descriptor would be given to the next file we open, and
 // the screen or the error report would then be written into that file.
 void keep_standard_descriptors_open() {
@@ -86,6 +119,7 @@ display display::for_standard_output() {
         if (size.columns >= screen_columns && size.rows >= screen_rows - 1) {
             s->rows = size.rows < screen_rows ? size.rows : screen_rows;
             s->terminal.emplace(size.rows);
+            repaint_after_stop();
         }
     }
     s->report_among_output = same_target(STDOUT_FILENO, STDERR_FILENO);
@@ -107,7 +141,7 @@ void display::report_system_error(screen& model, int error_number) {
     report += error_number == 0 ? "Unknown error" : std::strerror(error_number);
     if (!state_->report_among_output) {
         report += '\n';
-        write_all(STDERR_FILENO, report);
+        write_burst(STDERR_FILENO, report);
         return;
     }
     if (state_->terminal) {
@@ -117,27 +151,29 @@ void display::report_system_error(screen& model, int error_number) {
             report_lines(report, static_cast<std::size_t>(screen_columns - model.cursor_column()));
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const bool last = i + 1 == lines.size();
-            write_all(STDOUT_FILENO, state_->terminal->update(model));
-            std::string piece(lines[i]);
-            if (last) piece += '\n';
-            write_all(STDERR_FILENO, piece);
+            write_burst(STDOUT_FILENO, terminal_update(*state_->terminal, model, false));
+            write_burst(STDERR_FILENO, state_->terminal->in_pen(model, lines[i], last));
             state_->terminal->record_foreign_text(model, lines[i], last);
         }
         return;
     }
     // Plain text: the lines above the report first, then the report where
     // its row is, from the cursor's column.
-    write_all(STDOUT_FILENO, state_->plain.up_to_cursor(model));
-    write_all(STDERR_FILENO, report + '\n');
+    write_burst(STDOUT_FILENO, state_->plain.up_to_cursor(model));
+    write_burst(STDERR_FILENO, report + '\n');
     state_->plain.take_other_text(model, report);
 }
 
-void display::finish(const screen& model) {
-    // Nobody is left to tell when the screen itself cannot be written.
+void display::show(const screen& model) {
     if (state_->terminal)
-        write_all(STDOUT_FILENO, state_->terminal->finish(model));
+        write_burst(STDOUT_FILENO, terminal_update(*state_->terminal, model, false));
+}
+
+void display::finish(const screen& model) {
+    if (state_->terminal)
+        write_burst(STDOUT_FILENO, terminal_update(*state_->terminal, model, true));
     else
-        write_all(STDOUT_FILENO, state_->plain.rest(model));
+        write_burst(STDOUT_FILENO, state_->plain.rest(model));
 }
 
 } // namespace quendix

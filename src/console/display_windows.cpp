@@ -87,6 +87,36 @@ CHAR_INFO char_info(const cell& c) {
     return info;
 }
 
+// Ctrl-C, Ctrl-Break or a closed window end the run at once, on a thread of
+// their own: the colours of the start go back first, once the call drawing
+// (if any) is done. Nothing is drawn after it.
+CRITICAL_SECTION drawing;
+HANDLE restore_on = INVALID_HANDLE_VALUE;
+WORD restore_to = 0x07;
+
+BOOL WINAPI restore_colours(DWORD) {
+    EnterCriticalSection(&drawing);
+    SetConsoleTextAttribute(restore_on, restore_to);
+    // Kept: the default handler ends the process with the section held.
+    return FALSE;
+}
+
+void restore_colours_on_break(HANDLE out, WORD startup) {
+    InitializeCriticalSection(&drawing);
+    restore_on = out;
+    restore_to = startup;
+    SetConsoleCtrlHandler(restore_colours, TRUE);
+}
+
+// Draws under the section, so that a break waits for the call to end.
+class drawing_guard {
+  public:
+    drawing_guard() { EnterCriticalSection(&drawing); }
+    ~drawing_guard() { LeaveCriticalSection(&drawing); }
+    drawing_guard(const drawing_guard&) = delete;
+    drawing_guard& operator=(const drawing_guard&) = delete;
+};
+
 } // namespace
 
 // The rows in use, from the window's top to the cursor's row, go up into the
@@ -149,7 +179,6 @@ void display::state::update(const screen& model) {
     }
     shown.mark_all(model);
     place_cursor(model.cursor_column(), model.cursor_row());
-    SetConsoleTextAttribute(out, console_attribute(model.attribute()));
 }
 
 void display::state::place_cursor(int column, int row) const {
@@ -184,6 +213,7 @@ display display::for_standard_output() {
                 s->startup = under_cursor;
             else
                 s->startup = info.wAttributes;
+            restore_colours_on_break(s->out, s->startup);
         }
     }
     // The console is one screen whichever handle writes to it.
@@ -217,12 +247,17 @@ void display::report_system_error(screen& model, int error_number) {
         std::size_t from = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const bool last = i + 1 == lines.size();
+            const drawing_guard guard;
             state_->update(model);
             std::wstring piece = report.substr(from, lines[i].size());
             from += lines[i].size();
             if (last) piece += L'\n';
+            // In the model's colours for the report only; the console keeps
+            // those of the start between our calls.
+            SetConsoleTextAttribute(state_->out, console_attribute(model.attribute()));
             WriteConsoleW(state_->err, piece.data(), static_cast<DWORD>(piece.size()), &put,
                           nullptr);
+            SetConsoleTextAttribute(state_->out, state_->startup);
             model.write(lines[i]);
             model.write("\n");
             // The console's cursor is placed again before our next output.
@@ -238,11 +273,18 @@ void display::report_system_error(screen& model, int error_number) {
     state_->plain.take_other_text(model, shown_as);
 }
 
+void display::show(const screen& model) {
+    if (!state_->console) return;
+    const drawing_guard guard;
+    state_->update(model);
+}
+
 void display::finish(const screen& model) {
     if (!state_->console) {
         write_text(state_->out, state_->plain.rest(model));
         return;
     }
+    const drawing_guard guard;
     state_->update(model);
     // The prompt comes below everything drawn, and from its row down the
     // window is in the colours of the start.

@@ -13,9 +13,12 @@ class terminal_backend {
   public:
     explicit terminal_backend(int terminal_rows) : terminal_rows_(terminal_rows) {}
 
-    // A burst that brings the terminal up to date and leaves its cursor and
-    // colours where the model has them, so that other output lands there.
-    // The first one pushes what the terminal showed into its scrollback.
+    // A burst that brings the terminal up to date and leaves its cursor
+    // where the model has it, so that other output lands there. Like every
+    // burst it ends with the terminal's own colours, no scroll region and
+    // the cursor shown: a run that ends or stops after it leaves the
+    // terminal whole. The first one pushes what the terminal showed into
+    // its scrollback.
     std::string update(const screen& model);
     // The last burst: up to date, then the terminal's colours and scroll
     // region restored, its cursor at column 1 below everything drawn, and
@@ -25,11 +28,18 @@ class terminal_backend {
     // written to the terminal at its cursor by another way; the model goes
     // on at the next row either way.
     void record_foreign_text(screen& model, std::string_view bytes, bool line_feed);
+    // That text as it is written: in the model's colours, and the
+    // terminal's own again at its end.
+    std::string in_pen(const screen& model, std::string_view text, bool line_feed);
+    // The terminal was taken from us (the run was stopped and the shell
+    // wrote there): the next burst draws every cell again.
+    void forget_shown();
 
   private:
-    void start(std::string& out, const screen& model);
+    void start(std::string& out);
     void draw_changes(std::string& out, const screen& model);
     void set_pen(std::string& out, text_attr attr);
+    void reset_pen(std::string& out);
     void move_to(std::string& out, int column, int row);
     bool blanks_in_pen(const screen& model, int from, int to, int row) const;
 
@@ -38,6 +48,7 @@ class terminal_backend {
     text_attr pen_ = terminal_default_attr;
     int column_ = 0; // where the terminal's cursor is; 0 when unknown
     int row_ = 0;
+    bool lost_ = false; // forget_shown() since the last burst
 };
 
 } // namespace quendix

@@ -3,6 +3,7 @@
 #include "console/fd_output.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <string_view>
@@ -59,6 +60,9 @@ bool guard_like(int fd, const struct stat& like) {
 // already (a leftover, a planted link) is never opened. It is guarded like
 // `like` before any data goes in. Returns -1 with errno set on failure.
 int create_guarded(const char* name, const struct stat& like) {
+    // A file size limit (ulimit -f) makes a write fail with EFBIG, reported
+    // like any other failed write, instead of killing the run half-way.
+    signal(SIGXFSZ, SIG_IGN);
     const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
                           like.st_mode & 0777);
     if (fd < 0) return -1;
