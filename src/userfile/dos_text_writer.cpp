@@ -16,6 +16,7 @@ bool dos_text_writer::flush() {
     if (!fs::write_all(file_, pending_)) return fail();
     flushed_ += pending_.size();
     pending_.clear();
+    whole_lines_out_ = line_start_;
     return true;
 }
 
@@ -30,7 +31,11 @@ bool dos_text_writer::write(std::string_view text) {
 }
 
 bool dos_text_writer::drop_unfinished_line() {
-    if (failed_) return false;
+    if (failed_) {
+        // The failed write may have left any part of its bytes in the file.
+        pending_.clear();
+        return fs::cut_file_at(file_, whole_lines_out_);
+    }
     if (line_start_ >= flushed_) {
         pending_.resize(static_cast<std::size_t>(line_start_ - flushed_));
         return true;
@@ -38,6 +43,7 @@ bool dos_text_writer::drop_unfinished_line() {
     pending_.clear();
     if (!fs::cut_file_at(file_, line_start_)) return fail();
     flushed_ = line_start_;
+    whole_lines_out_ = line_start_;
     return true;
 }
 
