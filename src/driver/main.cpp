@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
         abort_on_other_run(con, startup_attribute, names->user_file);
     if (waited) con.show_now();
 
-    update_user_info(con, startup_attribute, *names, sorted.security_level, sorted.time_left);
+    update_user_info(con, startup_attribute, *names, sorted.values);
     rotate_files(con, startup_attribute, *names);
 
     con.move_cursor(35, 20);

@@ -109,7 +109,7 @@ TEST_P(FileSizeLimit, IsAFailedWriteWithWholeLinesLeft) {
 
     std::vector<std::string> wrapper{"prlimit", "--fsize=" + std::to_string(c.limit)};
     if (c.backup_copied) {
-        const auto traced = strace_wrapper(dir, {"USERINFO.DAT"}, {{"link", "error=EPERM"}});
+        const auto traced = strace_wrapper(dir, {"USERINFO.DAT"}, {{calls::link, "error=EPERM"}});
         wrapper.insert(wrapper.end(), traced.begin(), traced.end());
     }
     const auto run = run_quendix(dir.path(), c.args, wrapper);

@@ -1,17 +1,16 @@
-#include "console/display.hpp"
+#include "console/platform/display.hpp"
 
-#include "console/fd_output.hpp"
-#include "console/held_signals.hpp"
-#include "console/report_lines.hpp"
-#include "console/terminal_backend.hpp"
-#include "console/text_backend.hpp"
+#include "console/backends/plain_text_backend.hpp"
+#include "console/backends/terminal_backend.hpp"
+#include "console/platform/held_signals.hpp"
+#include "console/platform/report_lines.hpp"
+#include "io/write_all.hpp"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
@@ -21,13 +20,13 @@
 namespace quendix {
 
 struct display::state {
-    // Set where standard output is a terminal that holds our screen.
-    std::optional<terminal_backend> terminal;
+    // The terminal's bytes where standard output is a terminal that holds
+    // our screen, plain text otherwise.
+    std::unique_ptr<backend> output;
+    text_attr startup;
     int rows = screen_rows;
     // Standard error shows where standard output does.
     bool report_among_output = false;
-    // Plain text, with the report in its place among the rows.
-    plain_text_order plain;
 };
 
 namespace {
@@ -63,6 +62,7 @@ terminal_size size_of(int fd) {
 // One burst, whole: no signal of the keyboard or of kill ends or stops the
 // run in the middle of it. Nobody is left to tell when the terminal refuses it.
 void write_burst(int fd, std::string_view bytes) {
+    if (bytes.empty()) return;
     const held_signals held;
     write_all(fd, bytes);
 }
@@ -83,13 +83,13 @@ void repaint_after_stop() {
     sigaction(SIGCONT, &on_continue, nullptr);
 }
 
-// The bytes that bring the terminal up to date: all of it after a stop.
-std::string terminal_update(terminal_backend& terminal, const screen& model, bool last) {
+// The back end, told first when the run was stopped since its last output.
+backend& after_any_stop(backend& output) {
     if (continued != 0) {
         continued = 0;
-        terminal.forget_shown();
+        output.forget_shown();
     }
-    return last ? terminal.finish(model) : terminal.update(model);
+    return output;
 }
 
 // A closed standard descriptor would be given to the next file we open, and
@@ -118,18 +118,20 @@ display display::for_standard_output() {
         const terminal_size size = size_of(STDOUT_FILENO);
         if (size.columns >= screen_columns && size.rows >= screen_rows - 1) {
             s->rows = size.rows < screen_rows ? size.rows : screen_rows;
-            s->terminal.emplace(size.rows);
+            s->output = std::make_unique<terminal_backend>(size.rows);
             repaint_after_stop();
+            // A terminal cannot tell the colours of the cell under its
+            // cursor: the program starts in the terminal's own colours.
+            s->startup = terminal_default_attr;
         }
     }
+    if (!s->output) s->output = std::make_unique<plain_text_backend>();
     s->report_among_output = same_target(STDOUT_FILENO, STDERR_FILENO);
     return display(std::move(s));
 }
 
-// A terminal cannot tell the colours of the cell under its cursor: the
-// program starts in the terminal's own colours.
 text_attr display::startup_attribute() const {
-    return state_->terminal ? terminal_default_attr : text_attr{};
+    return state_->startup;
 }
 
 int display::rows() const {
@@ -144,36 +146,26 @@ void display::report_system_error(screen& model, int error_number) {
         write_burst(STDERR_FILENO, report);
         return;
     }
-    if (state_->terminal) {
-        // A row at a time, each ending before column 80 so that the terminal
-        // neither wraps it nor scrolls, each placed by our own move.
-        const auto lines =
-            report_lines(report, static_cast<std::size_t>(screen_columns - model.cursor_column()));
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const bool last = i + 1 == lines.size();
-            write_burst(STDOUT_FILENO, terminal_update(*state_->terminal, model, false));
-            write_burst(STDERR_FILENO, state_->terminal->in_pen(model, lines[i], last));
-            state_->terminal->record_foreign_text(model, lines[i], last);
-        }
-        return;
+    // In its place among our rows, from the cursor's column, in pieces the
+    // back end can take at once, each in the model's colours.
+    backend& output = *state_->output;
+    const auto lines = report_lines(report, output.room_for_other_text(model));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool last = i + 1 == lines.size();
+        // The piece lands where the burst before it put the cursor.
+        const held_signals held;
+        write_burst(STDOUT_FILENO, after_any_stop(output).catch_up(model));
+        write_burst(STDERR_FILENO, output.other_text(model, lines[i], last));
+        output.take_other_text(model, lines[i], last);
     }
-    // Plain text: the lines above the report first, then the report where
-    // its row is, from the cursor's column.
-    write_burst(STDOUT_FILENO, state_->plain.up_to_cursor(model));
-    write_burst(STDERR_FILENO, report + '\n');
-    state_->plain.take_other_text(model, report);
 }
 
 void display::show(const screen& model) {
-    if (state_->terminal)
-        write_burst(STDOUT_FILENO, terminal_update(*state_->terminal, model, false));
+    write_burst(STDOUT_FILENO, after_any_stop(*state_->output).show_so_far(model));
 }
 
 void display::finish(const screen& model) {
-    if (state_->terminal)
-        write_burst(STDOUT_FILENO, terminal_update(*state_->terminal, model, true));
-    else
-        write_burst(STDOUT_FILENO, state_->plain.rest(model));
+    write_burst(STDOUT_FILENO, after_any_stop(*state_->output).finish(model));
 }
 
 } // namespace quendix

@@ -1,6 +1,7 @@
 #pragma once
-#include "console/screen.hpp"
-#include "console/shown_cells.hpp"
+#include "console/backends/backend.hpp"
+#include "console/backends/shown_cells.hpp"
+#include "console/screen/screen.hpp"
 
 #include <string>
 
@@ -9,7 +10,7 @@ namespace quendix {
 // Turns the screen into the bytes that make an ANSI terminal show it in its
 // top-left 80 x 25 cells (80 x 24 on a terminal of 24 rows). Each burst
 // carries only the cells that changed.
-class terminal_backend {
+class terminal_backend final : public backend {
   public:
     explicit terminal_backend(int terminal_rows) : terminal_rows_(terminal_rows) {}
 
@@ -19,21 +20,20 @@ class terminal_backend {
     // the cursor shown: a run that ends or stops after it leaves the
     // terminal whole. The first one pushes what the terminal showed into
     // its scrollback.
-    std::string update(const screen& model);
+    std::string catch_up(const screen& model) override;
+    std::string show_so_far(const screen& model) override { return catch_up(model); }
+    // The text in the model's colours, and the terminal's own again at its end.
+    std::string other_text(const screen& model, std::string_view text, bool line_feed) override;
+    // The other text ends before column 80, so that the terminal neither
+    // wraps nor scrolls it; our next output is placed by a move of our own.
+    void take_other_text(screen& model, std::string_view text, bool line_feed) override;
     // The last burst: up to date, then the terminal's colours and scroll
     // region restored, its cursor at column 1 below everything drawn, and
     // the rows from there down in the terminal's own colours.
-    std::string finish(const screen& model);
-    // Text of at most one row, and maybe the line feed behind it, that was
-    // written to the terminal at its cursor by another way; the model goes
-    // on at the next row either way.
-    void record_foreign_text(screen& model, std::string_view bytes, bool line_feed);
-    // That text as it is written: in the model's colours, and the
-    // terminal's own again at its end.
-    std::string in_pen(const screen& model, std::string_view text, bool line_feed);
-    // The terminal was taken from us (the run was stopped and the shell
-    // wrote there): the next burst draws every cell again.
-    void forget_shown();
+    std::string finish(const screen& model) override;
+    // Up to the last column but one of the cursor's row.
+    std::size_t room_for_other_text(const screen& model) const override;
+    void forget_shown() override;
 
   private:
     void start(std::string& out);

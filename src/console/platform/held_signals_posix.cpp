@@ -1,4 +1,4 @@
-#include "console/held_signals.hpp"
+#include "console/platform/held_signals.hpp"
 
 #include <initializer_list>
 

@@ -1,0 +1,40 @@
+#pragma once
+#include "console/backends/backend.hpp"
+#include "console/screen/screen.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace quendix {
+
+// The screen as UTF-8 text lines, for output that is not a terminal: the
+// rows from the first to the last that hold a non-blank character, each
+// without its trailing blanks.
+std::string screen_as_text(const screen& model);
+
+// Rows `first` to `last` the same way, blank rows included; none when
+// `last` is before `first`.
+void append_rows_as_text(std::string& out, const screen& model, int first, int last);
+
+// Plain text that the other writer's text (standard error on the same
+// terminal) joins at the cursor: the rows above it go out first, the others
+// at the end, so that the other text stands in its place among them.
+class plain_text_backend final : public backend {
+  public:
+    // The rows not yet out above the cursor's row, then blanks up to the
+    // cursor's column.
+    std::string catch_up(const screen& model) override;
+    // Nothing: a log must not get the rows twice.
+    std::string show_so_far(const screen&) override { return {}; }
+    // The other text's row counts as out.
+    void take_other_text(screen& model, std::string_view text, bool line_feed) override;
+    // Every row not yet out: the whole screen when nothing went out before.
+    std::string finish(const screen& model) override;
+    // Lines of text do not wrap: all of it at once.
+    std::size_t room_for_other_text(const screen& model) const override;
+
+  private:
+    int rows_out_ = 0; // the rows up to this one are out
+};
+
+} // namespace quendix
