@@ -1,0 +1,173 @@
+#include "terminal/pty_session.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace quendix::testing {
+namespace {
+
+// Long enough for a sanitizer build on a loaded machine; only a hang gets there.
+constexpr auto time_allowed = std::chrono::seconds(60);
+
+void close_fd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+bool same_settings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
+}
+
+// Writes lines to the terminal until it takes no more.
+void fill_up(int slave) {
+    const std::string line = "earlier output that fills the terminal's buffer\r\n";
+    for (;;) {
+        const ssize_t n = write(slave, line.data(), line.size());
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (n < 0 && errno != EINTR) throw std::runtime_error("filling the terminal failed");
+    }
+}
+
+} // namespace
+
+pty_session::pty_session(const std::filesystem::path& dir, std::vector<std::string> argv,
+                         const pty_options& options) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(options.columns);
+    size.ws_row = static_cast<unsigned short>(options.rows);
+    int slave = -1;
+    char name[128] = {};
+    if (openpty(&master_, &slave, name, nullptr, &size) != 0)
+        throw std::runtime_error("openpty failed");
+    device_ = name;
+    if (!options.newline_returns) {
+        termios settings{};
+        if (tcgetattr(slave, &settings) != 0) throw std::runtime_error("tcgetattr failed");
+        settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+        if (tcsetattr(slave, TCSANOW, &settings) != 0) throw std::runtime_error("tcsetattr failed");
+    }
+    if (tcgetattr(slave, &settings_before_) != 0) throw std::runtime_error("tcgetattr failed");
+    if (options.full_and_non_blocking) {
+        // The flag belongs to the open terminal, which the command shares.
+        if (fcntl(slave, F_SETFL, fcntl(slave, F_GETFL) | O_NONBLOCK) != 0)
+            throw std::runtime_error("fcntl failed");
+        fill_up(slave);
+    }
+    int err_pipe[2] = {-1, -1};
+    if (options.err == error_stream::pipe && pipe(err_pipe) != 0)
+        throw std::runtime_error("pipe failed");
+
+    std::vector<char*> c_args;
+    for (auto& a : argv) c_args.push_back(a.data());
+    c_args.push_back(nullptr);
+
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        if (options.err == error_stream::terminal) {
+            dup2(slave, STDERR_FILENO);
+        } else if (options.err == error_stream::null) {
+            const int null_fd = open("/dev/null", O_WRONLY);
+            dup2(null_fd, STDERR_FILENO);
+        } else {
+            dup2(err_pipe[1], STDERR_FILENO);
+        }
+        for (int fd : {master_, slave, err_pipe[0], err_pipe[1]})
+            if (fd > STDERR_FILENO) close(fd);
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        if (options.term)
+            setenv("TERM", options.term->c_str(), 1);
+        else
+            unsetenv("TERM");
+        execvp(c_args[0], c_args.data());
+        _exit(127);
+    }
+    // The master reports EIO only once no slave descriptor is left open.
+    close(slave);
+    close_fd(err_pipe[1]);
+    err_read_ = err_pipe[0];
+}
+
+pty_session::~pty_session() {
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    close_fd(master_);
+    close_fd(err_read_);
+}
+
+void pty_session::read_available(int timeout_ms) {
+    pollfd pfds[2] = {{master_, POLLIN, 0}, {err_read_, POLLIN, 0}};
+    const int ready = poll(pfds, 2, timeout_ms);
+    if (ready < 0) {
+        if (errno == EINTR) return;
+        throw std::runtime_error("poll failed");
+    }
+    int* fds[2] = {&master_, &err_read_};
+    std::string* sinks[2] = {&result_.bytes, &result_.err};
+    for (int i = 0; i < 2; ++i) {
+        if (*fds[i] < 0 || pfds[i].revents == 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(*fds[i], buffer, sizeof buffer);
+        if (n > 0) {
+            sinks[i]->append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            // EIO on the master: the child's side is closed and drained.
+            if (i == 0) {
+                // The master reads the settings of the pair after the slave side is gone.
+                termios after{};
+                result_.tty_settings_changed =
+                    tcgetattr(master_, &after) != 0 || !same_settings(settings_before_, after);
+            }
+            close_fd(*fds[i]);
+        }
+    }
+}
+
+bool pty_session::read_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || (master_ < 0 && err_read_ < 0)) return false;
+        read_available(static_cast<int>(std::min<long long>(left.count(), 20)));
+    }
+    return true;
+}
+
+pty_run_result pty_session::finish() {
+    const bool closed =
+        read_until([&] { return master_ < 0 && err_read_ < 0; },
+                   std::chrono::duration_cast<std::chrono::milliseconds>(time_allowed));
+    if (!closed) {
+        result_.timed_out = true;
+        kill(pid_, SIGKILL);
+    }
+    close_fd(master_);
+    close_fd(err_read_);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    result_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result_;
+}
+
+} // namespace quendix::testing
