@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     const command_line line =
         read_command_line(std::vector<std::string_view>(argv + 1, argv + argc));
     // Before the console is taken: the version is one line, never a screen.
-    if (line.what == request::version) return write_version_line(version_text) ? 0 : 1;
+    if (line.what == request::version) return write_version_line(version_text);
 
     console con = console::for_standard_output();
     const text_attr startup_attribute = con.text_attribute();
