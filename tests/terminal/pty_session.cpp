@@ -38,10 +38,50 @@ void fill_up(int slave) {
     }
 }
 
+// In the new session's leader: starts the command in a process group of its
+// own, gives it the terminal, tells its pid through `tell` and ends as the
+// command ends. A stopped command is left to be continued.
+[[noreturn]] void run_as_job(char* const* argv, int tell) {
+    int go[2] = {-1, -1};
+    if (pipe(go) != 0) _exit(125);
+    const pid_t job = fork();
+    if (job < 0) _exit(125);
+    if (job == 0) {
+        close(tell);
+        close(go[1]);
+        setpgid(0, 0);
+        // Only once it holds the terminal.
+        char ready = 0;
+        if (read(go[0], &ready, 1) != 1) _exit(125);
+        close(go[0]);
+        execvp(argv[0], argv);
+        _exit(127);
+    }
+    close(go[0]);
+    setpgid(job, job);
+    tcsetpgrp(STDIN_FILENO, job);
+    if (write(tell, &job, sizeof job) != static_cast<ssize_t>(sizeof job)) _exit(125);
+    close(tell);
+    const char ready = 1;
+    if (write(go[1], &ready, 1) != 1) _exit(125);
+    close(go[1]);
+    int status = 0;
+    while (waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
 } // namespace
 
 pty_session::pty_session(const std::filesystem::path& dir, std::vector<std::string> argv,
-                         const pty_options& options) {
+                         const pty_options& options)
+    : pty_session(
+          dir, [&](const std::string&) { return std::move(argv); }, options) {}
+
+pty_session::pty_session(
+    const std::filesystem::path& dir,
+    const std::function<std::vector<std::string>(const std::string& device)>& make_argv,
+    const pty_options& options) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(options.columns);
     size.ws_row = static_cast<unsigned short>(options.rows);
@@ -66,7 +106,10 @@ pty_session::pty_session(const std::filesystem::path& dir, std::vector<std::stri
     int err_pipe[2] = {-1, -1};
     if (options.err == error_stream::pipe && pipe(err_pipe) != 0)
         throw std::runtime_error("pipe failed");
+    int job_pipe[2] = {-1, -1};
+    if (options.as_job && pipe(job_pipe) != 0) throw std::runtime_error("pipe failed");
 
+    std::vector<std::string> argv = make_argv(device_);
     std::vector<char*> c_args;
     for (auto& a : argv) c_args.push_back(a.data());
     c_args.push_back(nullptr);
@@ -86,13 +129,14 @@ pty_session::pty_session(const std::filesystem::path& dir, std::vector<std::stri
         } else {
             dup2(err_pipe[1], STDERR_FILENO);
         }
-        for (int fd : {master_, slave, err_pipe[0], err_pipe[1]})
+        for (int fd : {master_, slave, err_pipe[0], err_pipe[1], job_pipe[0]})
             if (fd > STDERR_FILENO) close(fd);
         if (chdir(dir.c_str()) != 0) _exit(126);
         if (options.term)
             setenv("TERM", options.term->c_str(), 1);
         else
             unsetenv("TERM");
+        if (options.as_job) run_as_job(c_args.data(), job_pipe[1]);
         execvp(c_args[0], c_args.data());
         _exit(127);
     }
@@ -100,10 +144,18 @@ pty_session::pty_session(const std::filesystem::path& dir, std::vector<std::stri
     close(slave);
     close_fd(err_pipe[1]);
     err_read_ = err_pipe[0];
+    if (options.as_job) {
+        close_fd(job_pipe[1]);
+        const ssize_t n = read(job_pipe[0], &job_, sizeof job_);
+        close_fd(job_pipe[0]);
+        if (n != static_cast<ssize_t>(sizeof job_)) throw std::runtime_error("no job started");
+    }
 }
 
 pty_session::~pty_session() {
     if (pid_ > 0) {
+        // A stopped job would wait for ever.
+        if (job_ > 0) killpg(job_, SIGKILL);
         kill(pid_, SIGKILL);
         int status = 0;
         while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -158,6 +210,7 @@ pty_run_result pty_session::finish() {
                    std::chrono::duration_cast<std::chrono::milliseconds>(time_allowed));
     if (!closed) {
         result_.timed_out = true;
+        if (job_ > 0) killpg(job_, SIGKILL);
         kill(pid_, SIGKILL);
     }
     close_fd(master_);

@@ -24,6 +24,10 @@ struct pty_options {
     // its line, and its output buffer filled up before the command starts:
     // what filled it is the first thing read back.
     bool full_and_non_blocking = false;
+    // The command runs as a shell's foreground job: in a process group of
+    // its own below the terminal's session leader, so that a stop from the
+    // keyboard stops it (the kernel drops one for a group without a shell).
+    bool as_job = false;
 };
 
 // A command running on a fresh pseudo-terminal (standard input and output
@@ -32,11 +36,17 @@ class pty_session {
   public:
     pty_session(const std::filesystem::path& dir, std::vector<std::string> argv,
                 const pty_options& options = {});
+    // The command as made for the terminal's device (/dev/pts/N).
+    pty_session(const std::filesystem::path& dir,
+                const std::function<std::vector<std::string>(const std::string& device)>& argv,
+                const pty_options& options = {});
     ~pty_session();
     pty_session(const pty_session&) = delete;
     pty_session& operator=(const pty_session&) = delete;
 
     pid_t pid() const { return pid_; }
+    // With `as_job`, the job's process (group); pid() is then its "shell".
+    pid_t job() const { return job_; }
     // The terminal's device, as /dev/pts/N.
     const std::string& device() const { return device_; }
 
@@ -57,6 +67,7 @@ class pty_session {
     void read_available(int timeout_ms);
 
     pid_t pid_ = -1;
+    pid_t job_ = -1;
     int master_ = -1;
     int err_read_ = -1;
     std::string device_;
