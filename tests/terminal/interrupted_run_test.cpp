@@ -4,9 +4,11 @@
 // bytes at once.
 #include "faults/strace_injection.hpp"
 #include "support/command_under_test.hpp"
+#include "support/expected_screen.hpp"
+#include "support/sample.hpp"
 #include "support/scratch_dir.hpp"
-#include "terminal/expected_cells.hpp"
 #include "terminal/pty_session.hpp"
+#include "terminal/terminal_checks.hpp"
 #include "terminal/vterm_screen.hpp"
 
 #include <algorithm>
@@ -40,31 +42,12 @@ std::vector<std::string> quendix_with(const std::vector<std::string>& args) {
     return argv;
 }
 
-std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// The sample as `V-SYSOP 45` leaves it: its lines 8 and 12 replaced.
-std::string typical_result() {
-    std::istringstream in(example("USERINFO.DAT"));
-    std::string out;
-    int number = 0;
-    for (std::string line; std::getline(in, line) && number < 18;) {
-        ++number;
-        if (number == 8) line = "45\r";
-        if (number == 12) line = "V-SYSOP\r";
-        out += line + "\n";
-    }
-    return out;
-}
-
 // What the terminal shows after these bytes.
 ::testing::AssertionResult shows_after(const std::string& bytes, int columns, int rows,
-                                       const std::vector<text_item>& items, int prompt_row) {
+                                       const expected_screen& screen, int prompt_row) {
     vterm_screen term(columns, rows);
     term.feed(bytes);
-    return shows(term, items, prompt_row);
+    return shows(term, screen, prompt_row);
 }
 
 // The terminal as the shell finds it when the run ends or stops after
@@ -107,7 +90,7 @@ pid_t traced_pid(const std::string& trace) {
 struct interrupted_case {
     const char* name;
     bool new_file_a_directory; // the failure "Cannot open USERINFO.NEW", reported on the terminal
-    std::vector<text_item> texts;
+    expected_screen screen;
     int prompt_row;
     int status;
 };
@@ -117,23 +100,18 @@ void PrintTo(const interrupted_case& c, std::ostream* os) {
 }
 
 std::vector<interrupted_case> interrupted_cases() {
+    expected_screen failure;
+    // Below the banner, whose last row is 10.
+    put_file_failure(failure, 10, U"Cannot open ", "USERINFO.NEW",
+                     U"Program Return: Is a directory");
     return {
-        {"TypicalRun", false, typical_run_texts, 22, 0},
-        {"FailureWithItsReport",
-         true,
-         {
-             {20, 12, U"Cannot open ", white},
-             {32, 12, U"USERINFO.NEW", yellow},
-             {20, 13, U"Program Return: Is a directory", light_red},
-             {20, 14, U"Program Aborting", light_red},
-         },
-         15,
-         1},
+        {"TypicalRun", false, typical_run_screen(), 22, 0},
+        {"FailureWithItsReport", true, failure, 15, 1},
     };
 }
 
 void set_up(const scratch_dir& dir, const interrupted_case& c) {
-    dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+    dir.write("USERINFO.DAT", sample_text());
     if (c.new_file_a_directory) std::filesystem::create_directory(dir / "USERINFO.NEW");
 }
 
@@ -200,14 +178,13 @@ TEST_P(InterruptedRun, EndedAtEachWriteLeavesTheTerminalWhole) {
             EXPECT_GE(writes_in(traced), write);
             expect_whole(run.bytes, columns, rows);
             if (write == 1) {
-                EXPECT_TRUE(shows_after(run.bytes, columns, rows, banner(), 26));
+                EXPECT_TRUE(shows_after(run.bytes, columns, rows, expected_screen(), 26));
             }
             if (write == writes) {
-                EXPECT_TRUE(
-                    shows_after(run.bytes, columns, rows, with_banner(c.texts), c.prompt_row));
+                EXPECT_TRUE(shows_after(run.bytes, columns, rows, c.screen, c.prompt_row));
             }
             const std::string user_file = dir.read("USERINFO.DAT").value_or("");
-            EXPECT_TRUE(user_file == example("USERINFO.DAT") ||
+            EXPECT_TRUE(user_file == sample_text() ||
                         (!c.new_file_a_directory && user_file == typical_result()))
                 << user_file;
         }
@@ -267,12 +244,12 @@ TEST_P(InterruptedRun, StoppedAtEachWriteAndContinuedEndsAsItWould) {
         term.feed(run.bytes);
         // After its last write the run only ends: the shell's lines stay.
         if (write < writes) {
-            EXPECT_TRUE(shows(term, with_banner(c.texts), c.prompt_row));
+            EXPECT_TRUE(shows(term, c.screen, c.prompt_row));
             expect_left_usable(term, c.prompt_row);
         }
         expect_whole(run.bytes, columns, rows);
         EXPECT_EQ(dir.read("USERINFO.DAT"),
-                  c.new_file_a_directory ? example("USERINFO.DAT") : typical_result());
+                  c.new_file_a_directory ? sample_text() : typical_result());
     }
 }
 
@@ -299,10 +276,10 @@ class directory_held {
     int fd_;
 };
 
-const std::vector<text_item> waiting_line = {
-    {20, 12, U"USERINFO.DAT", yellow},
-    {32, 12, U" is being changed by another run, waiting", white},
-};
+const expected_screen waiting_line =
+    expected_screen()
+        .put(20, 12, U"USERINFO.DAT", colour::yellow)
+        .put(32, 12, U" is being changed by another run, waiting", colour::white);
 
 // Another run holds the directory for 2 seconds: meanwhile the banner and
 // the waiting line are on the terminal; then the run completes and its
@@ -310,31 +287,29 @@ const std::vector<text_item> waiting_line = {
 TEST(TerminalWait, BannerAndWaitingLineWhileAnotherRunHoldsTheDirectory) {
     QUENDIX_POSIX_ONLY("the test holds the directory's lock with flock");
     scratch_dir dir;
-    dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+    dir.write("USERINFO.DAT", sample_text());
     directory_held other_run(dir);
     ASSERT_TRUE(other_run.held());
 
     const auto started = clock_type::now();
     pty_session session(dir.path(), quendix_with({"V-SYSOP", "45"}));
     const bool waiting_shown = session.read_until(
-        [&] { return shows_after(session.bytes(), 80, 25, with_banner(waiting_line), 26); },
-        time_allowed);
+        [&] { return shows_after(session.bytes(), 80, 25, waiting_line, 26); }, time_allowed);
     const auto shown_after =
         std::chrono::duration_cast<std::chrono::milliseconds>(clock_type::now() - started);
-    EXPECT_TRUE(waiting_shown) << shows_after(session.bytes(), 80, 25, with_banner(waiting_line),
-                                              26);
+    EXPECT_TRUE(waiting_shown) << shows_after(session.bytes(), 80, 25, waiting_line, 26);
     // Nothing else comes while the other run holds on.
     session.read_until([] { return false; },
                        std::chrono::duration_cast<std::chrono::milliseconds>(
                            std::max<std::chrono::milliseconds>(2000ms - shown_after, 200ms)));
-    EXPECT_TRUE(shows_after(session.bytes(), 80, 25, with_banner(waiting_line), 26));
+    EXPECT_TRUE(shows_after(session.bytes(), 80, 25, waiting_line, 26));
     other_run.release();
 
     const pty_run_result run = session.finish();
     EXPECT_EQ(run.status, 0);
     vterm_screen term(80, 25);
     term.feed(run.bytes);
-    EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
+    EXPECT_TRUE(shows(term, typical_run_screen(), 22));
     expect_left_usable(term, 22);
     EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
 }
@@ -360,7 +335,7 @@ TEST(TerminalBanner, OnTheTerminalBeforeTheUserFileIsLookedAt) {
            const std::function<void(pty_session&, const std::string&)>& meanwhile) {
             scratch_dir dir;
             scratch_dir record;
-            dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+            dir.write("USERINFO.DAT", sample_text());
             const std::string trace = (record / "trace").string();
             const auto real = std::filesystem::canonical(dir.path());
             pty_options options;
@@ -377,7 +352,7 @@ TEST(TerminalBanner, OnTheTerminalBeforeTheUserFileIsLookedAt) {
             meanwhile(session, trace);
             const pty_run_result run = session.finish();
             EXPECT_EQ(run.status, 0);
-            EXPECT_TRUE(shows_after(run.bytes, 80, 25, with_banner(typical_run_texts), 22));
+            EXPECT_TRUE(shows_after(run.bytes, 80, 25, typical_run_screen(), 22));
             return file_text(trace);
         };
 
@@ -407,8 +382,9 @@ TEST(TerminalBanner, OnTheTerminalBeforeTheUserFileIsLookedAt) {
             << file_text(trace);
         EXPECT_TRUE(fired(stop, file_text(trace))) << file_text(trace);
         EXPECT_TRUE(session.read_until(
-            [&] { return shows_after(session.bytes(), 80, 25, banner(), 26); }, time_allowed))
-            << shows_after(session.bytes(), 80, 25, banner(), 26);
+            [&] { return shows_after(session.bytes(), 80, 25, expected_screen(), 26); },
+            time_allowed))
+            << shows_after(session.bytes(), 80, 25, expected_screen(), 26);
         ASSERT_EQ(kill(traced_pid(file_text(trace)), SIGCONT), 0);
     });
 }
@@ -419,13 +395,13 @@ TEST(TerminalBanner, OnTheTerminalBeforeTheUserFileIsLookedAt) {
 TEST(TerminalSlow, FullNonBlockingTerminalGetsEveryByte) {
     QUENDIX_POSIX_ONLY("a non-blocking descriptor is POSIX's");
     scratch_dir plain_dir;
-    plain_dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+    plain_dir.write("USERINFO.DAT", sample_text());
     pty_session plain(plain_dir.path(), quendix_with({"V-SYSOP", "45"}));
     const pty_run_result usual = plain.finish();
     ASSERT_EQ(usual.status, 0);
 
     scratch_dir dir;
-    dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+    dir.write("USERINFO.DAT", sample_text());
     pty_options options;
     options.full_and_non_blocking = true;
     pty_session session(dir.path(), quendix_with({"V-SYSOP", "45"}), options);

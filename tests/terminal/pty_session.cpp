@@ -1,5 +1,7 @@
 #include "terminal/pty_session.hpp"
 
+#include "support/process.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -38,10 +40,12 @@ void fill_up(int slave) {
     }
 }
 
-// In the new session's leader: starts the command in a process group of its
-// own, gives it the terminal, tells its pid through `tell` and ends as the
-// command ends. A stopped command is left to be continued.
-[[noreturn]] void run_as_job(char* const* argv, int tell) {
+// In the new session's leader, before the command starts: the command goes
+// on in a new process, in a process group of its own that holds the
+// terminal, and its pid is told through `tell`. The leader stays, as a
+// shell does, and ends as the command ends; a stopped command is left to be
+// continued.
+void start_as_job(int tell) {
     int go[2] = {-1, -1};
     if (pipe(go) != 0) _exit(125);
     const pid_t job = fork();
@@ -54,8 +58,7 @@ void fill_up(int slave) {
         char ready = 0;
         if (read(go[0], &ready, 1) != 1) _exit(125);
         close(go[0]);
-        execvp(argv[0], argv);
-        _exit(127);
+        return;
     }
     close(go[0]);
     setpgid(job, job);
@@ -109,14 +112,7 @@ pty_session::pty_session(
     int job_pipe[2] = {-1, -1};
     if (options.as_job && pipe(job_pipe) != 0) throw std::runtime_error("pipe failed");
 
-    std::vector<std::string> argv = make_argv(device_);
-    std::vector<char*> c_args;
-    for (auto& a : argv) c_args.push_back(a.data());
-    c_args.push_back(nullptr);
-
-    pid_ = fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
+    pid_ = start_process(dir, make_argv(device_), [&] {
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
         dup2(slave, STDIN_FILENO);
@@ -131,15 +127,12 @@ pty_session::pty_session(
         }
         for (int fd : {master_, slave, err_pipe[0], err_pipe[1], job_pipe[0]})
             if (fd > STDERR_FILENO) close(fd);
-        if (chdir(dir.c_str()) != 0) _exit(126);
         if (options.term)
             setenv("TERM", options.term->c_str(), 1);
         else
             unsetenv("TERM");
-        if (options.as_job) run_as_job(c_args.data(), job_pipe[1]);
-        execvp(c_args[0], c_args.data());
-        _exit(127);
-    }
+        if (options.as_job) start_as_job(job_pipe[1]);
+    });
     // The master reports EIO only once no slave descriptor is left open.
     close(slave);
     close_fd(err_pipe[1]);
@@ -215,11 +208,8 @@ pty_run_result pty_session::finish() {
     }
     close_fd(master_);
     close_fd(err_read_);
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    result_.status = wait_for_exit(pid_);
     pid_ = -1;
-    result_.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result_;
 }
 

@@ -1,14 +1,15 @@
 // The program's real output in a real terminal emulator, cell by cell.
 #include "support/command_under_test.hpp"
+#include "support/expected_screen.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/screen_cases.hpp"
 #include "support/utf8.hpp"
-#include "terminal/expected_cells.hpp"
 #include "terminal/pty_run.hpp"
+#include "terminal/terminal_checks.hpp"
 #include "terminal/vterm_screen.hpp"
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
@@ -19,241 +20,6 @@ namespace {
 
 using namespace quendix::testing;
 
-std::vector<std::string> sample_lines() {
-    std::vector<std::string> lines;
-    std::istringstream in(example("USERINFO.DAT"));
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-void put_sample(const scratch_dir& dir) {
-    dir.write("USERINFO.DAT", example("USERINFO.DAT"));
-}
-
-// The sample file with line 8 and line 12 (1-based) replaced.
-std::function<void(const scratch_dir&)> sample_with(std::string time_left,
-                                                    std::string security_level) {
-    return [=](const scratch_dir& dir) {
-        std::vector<std::string> lines = sample_lines();
-        lines.at(7) = time_left;
-        lines.at(11) = security_level;
-        dir.write("USERINFO.DAT", dos_lines(lines));
-    };
-}
-
-std::function<void(const scratch_dir&)> make_directory(std::string name) {
-    return [=](const scratch_dir& dir) { std::filesystem::create_directory(dir / name); };
-}
-
-template <typename T> std::vector<T> concat(std::vector<T> a, const std::vector<T>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// The command as it is typed: lower case where names are case-sensitive.
-std::u32string command_name() {
-    return windows_build() ? U"QUENDIX" : U"quendix";
-}
-
-struct screen_case {
-    std::string name;
-    std::function<void(const scratch_dir&)> prepare;
-    std::vector<std::string> args;
-    std::vector<text_item> texts; // below or over the banner
-    int status;
-    int prompt_row;
-    error_stream err = error_stream::terminal;
-};
-
-// Bytes that a terminal would obey; each must show as its code page 437 glyph.
-const std::string hostile_security_level = "\x1b[2J\x1b]0;title\x07\x08\x09\x7f\x9b"
-                                           "\x80\xb0\xc9\xe1\xfe\xff\x01\x0b\x0c\x1f";
-const std::string hostile_time_left =
-    std::string("\x1b") + "c" + "\x1b[?25l\x0e\x1b(0q" + std::string{'\x0f', '\0', 'x'};
-
-const std::vector<text_item> hostile_run_texts = {
-    {20, 12, U"Old Security Level: ", light_cyan},
-    {40, 12, U"←[2J←]0;title•◘○⌂¢Ç░╔ß■\u00A0☺♂♀▼", white},
-    {20, 13, U"New Security Level: ", light_cyan},
-    {40, 13, U"V-SYSOP", white},
-    {20, 14, U"Old Time Left: ", light_cyan},
-    {35, 14, U"←c←[?25l♫←(0q☼ x", white},
-    {20, 15, U"New Time Left: ", light_cyan},
-    {35, 15, U"45", white},
-    {35, 20, U"All Done!", light_cyan},
-};
-
-const std::string sixty_digits = [] {
-    std::string s;
-    for (int i = 0; i < 60; ++i) s += static_cast<char>('0' + i % 10);
-    return s;
-}();
-
-const std::vector<text_item> usage_texts = {
-    {20, 12, U"Usage: ", light_green},
-    {22, 13, command_name() + U" <new security> <time left>", light_cyan},
-    {22, 14, U"For example: ", light_blue},
-    {35, 14, command_name() + U" V-SYSOP 45", white},
-    {12, 16, U"The arguements can be in any order, you do not need both,", light_cyan},
-    {12, 17, U"you may use only the security level or only the time left or both", light_cyan},
-};
-
-std::vector<screen_case> screen_cases() {
-    return {
-        {"TypicalRun", put_sample, {"V-SYSOP", "45"}, typical_run_texts, 0, 22},
-        {"NoArguments", put_sample, {}, usage_texts, 1, 18},
-        {"HelpAmongValues", put_sample, {"V-SYSOP", "--help", "45"}, usage_texts, 0, 18},
-        // Every failure text starts at column 20 two rows below what is
-        // drawn, and each of its lines at column 20 of the next row.
-        {"MissingUserFile",
-         [](const scratch_dir&) {},
-         {"V-SYSOP", "45"},
-         {
-             {20, 12, U"USERINFO.DAT ", yellow},
-             {33, 12, U"must be in the current directory", white},
-             {20, 13, U"Program Aborting", light_red},
-         },
-         1,
-         14},
-        // The report comes through the same terminal, in its place among the
-        // lines.
-        {"UserFileIsADirectory",
-         make_directory("USERINFO.DAT"),
-         {"V-SYSOP", "45"},
-         {
-             {20, 12, U"Cannot open ", white},
-             {32, 12, U"USERINFO.DAT", yellow},
-             {20, 13, U"Program Return: " + directory_error(), light_red},
-             {20, 14, U"Program Aborting", light_red},
-         },
-         1,
-         15},
-        // The report elsewhere: the next line takes its row.
-        {"UserFileIsADirectoryReportOnAPipe",
-         make_directory("USERINFO.DAT"),
-         {"V-SYSOP", "45"},
-         {
-             {20, 12, U"Cannot open ", white},
-             {32, 12, U"USERINFO.DAT", yellow},
-             {20, 13, U"Program Aborting", light_red},
-         },
-         1,
-         14,
-         error_stream::pipe},
-        {"NewFileIsADirectory",
-         [](const scratch_dir& dir) {
-             put_sample(dir);
-             make_directory("USERINFO.NEW")(dir);
-         },
-         {"V-SYSOP", "45"},
-         {
-             {20, 12, U"Cannot open ", white},
-             {32, 12, U"USERINFO.NEW", yellow},
-             {20, 13, U"Program Return: " + directory_error(), light_red},
-             {20, 14, U"Program Aborting", light_red},
-         },
-         1,
-         15},
-        // Both reports are drawn before the rotation fails: its text starts
-        // two rows below the time left's rows 14 and 15.
-        {"OldBackupIsADirectory",
-         [](const scratch_dir& dir) {
-             put_sample(dir);
-             make_directory("USERINFO.BAK")(dir);
-         },
-         {"V-SYSOP", "45"},
-         concat(std::vector<text_item>(typical_run_texts.begin(), typical_run_texts.end() - 1),
-                {
-                    {20, 17, U"Cannot delete ", white},
-                    {34, 17, U"USERINFO.BAK", yellow},
-                    {20, 18, U"Program Return: " + backup_directory_error(), light_red},
-                    {20, 19, U"Program Aborting", light_red},
-                }),
-         1,
-         20},
-        // Refused before any file is touched.
-        {"SecurityLevelTooLong",
-         put_sample,
-         {"ABCDEFGHIJKLMNOPQRSTUVWXY", "45"},
-         {
-             {20, 12, U"A security level can have at most 24 characters", white},
-             {20, 13, U"Program Aborting", light_red},
-         },
-         1,
-         14},
-        // Line 8 is read before the end: its report is drawn, and the message
-        // starts two rows below it.
-        {"TenLineUserFile",
-         [](const scratch_dir& dir) {
-             std::vector<std::string> lines = sample_lines();
-             lines.resize(10);
-             dir.write("USERINFO.DAT", dos_lines(lines));
-         },
-         {"V-SYSOP", "45"},
-         {
-             {20, 14, U"Old Time Left: ", light_cyan},
-             {35, 14, U"30", white},
-             {20, 15, U"New Time Left: ", light_cyan},
-             {35, 15, U"45", white},
-             {20, 17, U"Unexpected end of file", light_red},
-             {20, 18, U"USERINFO.DAT ", yellow},
-             {33, 18, U"should have ", light_red},
-             {45, 18, U"18 ", white},
-             {48, 18, U"lines, I only counted ", light_red},
-             {70, 18, U"10", white},
-         },
-         1,
-         19},
-        {"EmptyUserFile",
-         [](const scratch_dir& dir) { dir.write("USERINFO.DAT", ""); },
-         {"V-SYSOP"},
-         {
-             {20, 12, U"Unexpected end of file", light_red},
-             {20, 13, U"USERINFO.DAT ", yellow},
-             {33, 13, U"should have ", light_red},
-             {45, 13, U"18 ", white},
-             {48, 13, U"lines, I only counted ", light_red},
-             {70, 13, U"0", white},
-         },
-         1,
-         14},
-        // Old values longer than their rows end at column 80: nothing wraps
-        // onto the rows below, under the labels.
-        {"LongOldValuesCutAtTheEdge",
-         sample_with(std::string(500, 't'), sixty_digits),
-         {"V-SYSOP", "45"},
-         {
-             {20, 12, U"Old Security Level: ", light_cyan},
-             {40, 12, U"01234567890123456789012345678901234567890", white},
-             {20, 13, U"New Security Level: ", light_cyan},
-             {40, 13, U"V-SYSOP", white},
-             {20, 14, U"Old Time Left: ", light_cyan},
-             {35, 14, std::u32string(46, U't'), white},
-             {20, 15, U"New Time Left: ", light_cyan},
-             {35, 15, U"45", white},
-             {35, 20, U"All Done!", light_cyan},
-         },
-         0,
-         22},
-        // Escape sequences, C0 and C1 controls and high bytes from the file:
-        // no clear, no title, no bell, no hidden cursor, no shifted character
-        // set, no reset; every byte is one glyph in its cell (NUL a blank).
-        {"HostileBytesShowAsGlyphs",
-         sample_with(hostile_time_left, hostile_security_level),
-         {"V-SYSOP", "45"},
-         hostile_run_texts,
-         0,
-         22},
-    };
-}
-
-void PrintTo(const screen_case& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class TerminalScreen : public ::testing::TestWithParam<screen_case> {};
 
 // 80 x 24, the size most emulators open at, shows rows 1 to 24 as 80 x 25 does.
@@ -263,19 +29,36 @@ TEST_P(TerminalScreen, ShowsExactlyTheDescribedCells) {
         SCOPED_TRACE("80 x " + std::to_string(rows));
         scratch_dir dir;
         c.prepare(dir);
-        const pty_run_result run = run_quendix_on_pty(dir.path(), c.args, 80, rows, c.err);
+        const pty_run_result run = run_quendix_on_pty(dir.path(), c.args, 80, rows);
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, c.status);
         EXPECT_FALSE(run.tty_settings_changed);
         vterm_screen term(80, rows);
         term.feed(run.bytes);
-        EXPECT_TRUE(shows(term, with_banner(c.texts), c.prompt_row));
+        EXPECT_TRUE(shows(term, screen_of(c, true), c.prompt_row));
         expect_left_usable(term, c.prompt_row);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalScreen, ::testing::ValuesIn(screen_cases()),
                          [](const auto& info) { return info.param.name; });
+
+// The report elsewhere: the next line takes its row.
+TEST(TerminalErrorStream, UserFileIsADirectoryReportOnAPipe) {
+    scratch_dir dir;
+    std::filesystem::create_directory(dir / "USERINFO.DAT");
+    const pty_run_result run =
+        run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25, error_stream::pipe);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, utf8(U"Program Return: " + directory_error()) + "\n");
+    vterm_screen term(80, 25);
+    term.feed(run.bytes);
+    expected_screen screen;
+    put_file_failure(screen, 10, U"Cannot open ", "USERINFO.DAT");
+    EXPECT_TRUE(shows(term, screen, 14));
+    expect_left_usable(term, 14);
+}
 
 // The version is one line on a terminal too: nothing cleared, no colour.
 TEST(TerminalVersion, OneLineAndNothingDrawn) {
@@ -318,7 +101,7 @@ TEST(TerminalTypicalRun, LargerTerminalShowsTheSameTopLeftAndNothingElse) {
     EXPECT_EQ(run.status, 0);
     vterm_screen term(100, 30);
     term.feed(run.bytes);
-    EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
+    EXPECT_TRUE(shows(term, typical_run_screen(), 22));
     expect_left_usable(term, 22);
 }
 
@@ -334,7 +117,7 @@ TEST(TerminalTypicalRun, ClearsWhatWasOnTheTerminalBefore) {
         earlier += "\x1b[" + std::to_string(row) + ";1H" + std::string(100, 'x');
     term.feed(earlier + "\x1b[0m\x1b[30;1H");
     term.feed(run.bytes);
-    EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
+    EXPECT_TRUE(shows(term, typical_run_screen(), 22));
     expect_left_usable(term, 22);
 }
 
@@ -350,7 +133,7 @@ TEST(TerminalTypicalRun, ScrollRegionIsResetAfterTheRun) {
     // region left at rows 1-25 would stop the cursor at row 25 instead.
     term.feed(std::string(10, '\n'));
     EXPECT_EQ(term.cursor_row(), 30);
-    EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22, 2));
+    EXPECT_TRUE(shows(term, typical_run_screen(), 22, 2));
 }
 
 // Standard error elsewhere: the screen does not depend on it.
@@ -365,7 +148,7 @@ TEST(TerminalErrorStream, TypicalRunDrawsTheSameScreen) {
         EXPECT_EQ(run.err, "");
         vterm_screen term(80, 25);
         term.feed(run.bytes);
-        EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
+        EXPECT_TRUE(shows(term, typical_run_screen(), 22));
         expect_left_usable(term, 22);
     }
 }
@@ -387,12 +170,9 @@ TEST(TerminalErrorStream, ReportInItsRowOnEveryTerminal) {
         {"80 x 24", 80, 24, true},
         {"100 x 30", 100, 30, true},
     };
-    const std::vector<text_item> texts = {
-        {20, 12, U"Cannot open ", white},
-        {32, 12, U"USERINFO.DAT", yellow},
-        {20, 13, U"Program Return: " + directory_error(), light_red},
-        {20, 14, U"Program Aborting", light_red},
-    };
+    expected_screen screen;
+    put_file_failure(screen, 10, U"Cannot open ", "USERINFO.DAT",
+                     U"Program Return: " + directory_error());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         scratch_dir dir;
@@ -404,7 +184,7 @@ TEST(TerminalErrorStream, ReportInItsRowOnEveryTerminal) {
         EXPECT_EQ(run.status, 1);
         vterm_screen term(c.columns, c.rows);
         term.feed(run.bytes);
-        EXPECT_TRUE(shows(term, with_banner(texts), 15));
+        EXPECT_TRUE(shows(term, screen, 15));
         expect_left_usable(term, 15);
     }
 }
@@ -442,33 +222,8 @@ TEST(TerminalScrollback, EarlierLinesArePushedUpBeforeTheClear) {
         EXPECT_LE(blank, 30);
         for (std::size_t i = static_cast<std::size_t>(c.lines) + 1; i < lines.size(); ++i)
             EXPECT_EQ(lines[i], "") << "pushed line " << i;
-        EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
+        EXPECT_TRUE(shows(term, typical_run_screen(), 22));
     }
-}
-
-// Our screen's text from its first to its last non-blank row, blanks at the
-// ends of the rows removed.
-std::string screen_as_lines(const std::vector<text_item>& items) {
-    std::vector<std::u32string> rows(25, std::u32string(80, U' '));
-    for (const auto& item : items)
-        for (std::size_t i = 0; i < item.text.size(); ++i)
-            rows.at(static_cast<std::size_t>(item.row - 1))
-                .at(static_cast<std::size_t>(item.column - 1) + i) = item.text[i];
-    std::size_t first = 0; // 1-based, 0 while no row holds text
-    std::size_t last = 0;
-    for (std::size_t r = 1; r <= rows.size(); ++r) {
-        if (rows[r - 1].find_first_not_of(U' ') == std::u32string::npos) continue;
-        if (first == 0) first = r;
-        last = r;
-    }
-    std::string out;
-    for (std::size_t r = first; first != 0 && r <= last; ++r) {
-        std::u32string row = rows[r - 1];
-        row.erase(row.find_last_not_of(U' ') + 1);
-        for (const char32_t c : row) out += utf8(c);
-        out += '\n';
-    }
-    return out;
 }
 
 struct small_terminal {
@@ -496,7 +251,7 @@ TEST_P(TerminalTooSmall, GetsPlainTextLines) {
     std::string text = without_wine_cursor_hiding(run.bytes);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     std::erase(text, '\r'); // the terminal's own ONLCR
-    EXPECT_EQ(text, screen_as_lines(with_banner(typical_run_texts)));
+    EXPECT_EQ(text, typical_run_screen().plain());
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalTooSmall,
@@ -511,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalTooSmall,
 // as glyphs, with no control byte but the line ends.
 TEST(TerminalTooSmallHostile, FileBytesBecomeGlyphsInPlainText) {
     scratch_dir dir;
-    sample_with(hostile_time_left, hostile_security_level)(dir);
+    dir.write("USERINFO.DAT", sample_with({hostile_security_level, hostile_time_left}));
     const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 79, 25);
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);
@@ -522,7 +277,7 @@ TEST(TerminalTooSmallHostile, FileBytesBecomeGlyphsInPlainText) {
             << "control byte " << static_cast<int>(byte) << " at offset " << i;
     }
     std::erase(text, '\r');
-    EXPECT_EQ(text, screen_as_lines(with_banner(hostile_run_texts)));
+    EXPECT_EQ(text, hostile_run_screen().plain());
 }
 
 // TERM naming no terminal (unset, empty, "dumb" as in Emacs' shell): the
@@ -542,7 +297,7 @@ TEST(TerminalNamedByTerm, NoTerminalGetsPlainText) {
         std::string text = run.bytes;
         EXPECT_EQ(text.find('\x1b'), std::string::npos);
         std::erase(text, '\r');
-        EXPECT_EQ(text, screen_as_lines(with_banner(typical_run_texts)));
+        EXPECT_EQ(text, typical_run_screen().plain());
     }
 }
 
@@ -554,12 +309,9 @@ TEST(TerminalPlainText, ReportInItsPlaceAmongTheLines) {
         int columns;
         std::optional<std::string> term;
     };
-    const std::vector<text_item> texts = {
-        {20, 12, U"Cannot open ", white},
-        {32, 12, U"USERINFO.DAT", yellow},
-        {20, 13, U"Program Return: " + directory_error(), light_red},
-        {20, 14, U"Program Aborting", light_red},
-    };
+    expected_screen screen;
+    put_file_failure(screen, 10, U"Cannot open ", "USERINFO.DAT",
+                     U"Program Return: " + directory_error());
     for (const auto& c :
          {plain_case{"TERM=dumb", 80, "dumb"}, plain_case{"79 x 25", 79, "xterm"}}) {
         SCOPED_TRACE(c.name);
@@ -573,7 +325,7 @@ TEST(TerminalPlainText, ReportInItsPlaceAmongTheLines) {
         std::string text = without_wine_cursor_hiding(run.bytes);
         EXPECT_EQ(text.find('\x1b'), std::string::npos);
         std::erase(text, '\r');
-        EXPECT_EQ(text, screen_as_lines(with_banner(texts)));
+        EXPECT_EQ(text, screen.plain());
     }
 }
 

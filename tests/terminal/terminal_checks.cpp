@@ -1,4 +1,4 @@
-#include "terminal/expected_cells.hpp"
+#include "terminal/terminal_checks.hpp"
 
 #include "support/command_under_test.hpp"
 #include "support/utf8.hpp"
@@ -7,6 +7,9 @@
 
 namespace quendix::testing {
 namespace {
+
+constexpr int palette_black = 0;
+constexpr int palette_light_grey = 7;
 
 // Wine's console draws its light grey on black, the colours a console
 // starts in, in the terminal's own colours.
@@ -20,6 +23,7 @@ struct expected_cell {
     char32_t ch = U' ';
     shown_colour fg;
     shown_colour bg;
+    bool colour_stated = false;
 };
 
 std::string describe_char(char32_t c) {
@@ -31,47 +35,6 @@ std::string describe_char(char32_t c) {
 
 } // namespace
 
-std::vector<text_item> banner() {
-    const std::u32string rule(38, U'═');
-    std::vector<text_item> items = {{20, 5, U"╔" + rule + U"╗", light_blue}};
-    for (int row = 6; row <= 9; ++row) {
-        items.push_back({20, row, U"║", light_blue});
-        items.push_back({59, row, U"║", light_blue});
-    }
-    items.push_back({20, 10, U"╚" + rule + U"╝", light_blue});
-    items.push_back({30, 6, U"Quendix", yellow});
-    items.push_back({34, 7, U"version 1.1", cyan});
-    items.push_back({31, 8, U"by the Quendix developers", white});
-    items.push_back({25, 9, U"Quendix Home BBS  555-0142", light_green});
-    return items;
-}
-
-std::vector<text_item> with_banner(const std::vector<text_item>& texts) {
-    std::vector<text_item> items = banner();
-    items.insert(items.end(), texts.begin(), texts.end());
-    return items;
-}
-
-const std::vector<text_item> typical_run_texts = {
-    {20, 12, U"Old Security Level: ", light_cyan},
-    {40, 12, U"V-USER", white},
-    {20, 13, U"New Security Level: ", light_cyan},
-    {40, 13, U"V-SYSOP", white},
-    {20, 14, U"Old Time Left: ", light_cyan},
-    {35, 14, U"30", white},
-    {20, 15, U"New Time Left: ", light_cyan},
-    {35, 15, U"45", white},
-    {35, 20, U"All Done!", light_cyan},
-};
-
-std::u32string directory_error() {
-    return windows_build() ? U"Access denied." : U"Is a directory";
-}
-
-std::u32string backup_directory_error() {
-    return windows_build() ? U"Access denied." : U"Is a directory";
-}
-
 std::string without_wine_cursor_hiding(std::string bytes) {
     if (!windows_build()) return bytes;
     for (const std::string seq : {"\x1b[?25l", "\x1b[?25h"})
@@ -80,39 +43,35 @@ std::string without_wine_cursor_hiding(std::string bytes) {
     return bytes;
 }
 
-::testing::AssertionResult shows(const vterm_screen& term, const std::vector<text_item>& items,
+::testing::AssertionResult shows(const vterm_screen& term, const expected_screen& screen,
                                  int prompt_row, int scrolled) {
-    const shown_colour terminal_default{};
-    const shown_colour on_black{shown_colour::indexed, black};
-    std::vector<expected_cell> want(static_cast<std::size_t>(term.columns() * term.rows()));
-    auto cell = [&](int column, int row) -> expected_cell& {
-        return want[static_cast<std::size_t>((row - 1) * term.columns() + column - 1)];
+    const shown_colour on_black{shown_colour::indexed, palette_black};
+    const auto wanted = [&](int column, int row) {
+        const int our_row = row + scrolled;
+        expected_cell w;
+        if (column > 80 || our_row < 1 || our_row >= prompt_row) return w;
+        const expected_screen::cell& c = screen.at(column, our_row);
+        w.ch = c.ch;
+        w.bg = on_black;
+        if (c.fg) w.fg = dos_colour_on_terminal(static_cast<int>(*c.fg));
+        w.colour_stated = c.fg.has_value();
+        return w;
     };
     for (int row = 1; row <= term.rows(); ++row) {
-        const int our_row = row + scrolled;
-        for (int column = 1; column <= term.columns(); ++column)
-            cell(column, row).bg =
-                column <= 80 && our_row >= 1 && our_row < prompt_row ? on_black : terminal_default;
-    }
-    for (const auto& item : items) {
-        const int row = item.row - scrolled;
-        if (row < 1 || row > term.rows()) continue;
-        for (std::size_t i = 0; i < item.text.size(); ++i)
-            cell(item.column + static_cast<int>(i),
-                 row) = {item.text[i], {shown_colour::indexed, item.colour}, on_black};
-    }
-
-    for (int row = 1; row <= term.rows(); ++row) {
         for (int column = 1; column <= term.columns(); ++column) {
-            const expected_cell& w = cell(column, row);
+            const expected_cell w = wanted(column, row);
             const shown_cell got = term.at(column, row);
             const bool blank = w.ch == U' ';
+            if (!blank && !w.colour_stated)
+                return ::testing::AssertionFailure() << "the expected screen states no colour at ("
+                                                     << column << ", " << row << ")";
             // A blank shows only its background.
-            const bool same = got.ch == w.ch && same_colour(got.bg, w.bg, black) &&
-                              (blank || (same_colour(got.fg, w.fg, light_grey) && !got.blink));
+            const bool same =
+                got.ch == w.ch && same_colour(got.bg, w.bg, palette_black) &&
+                (blank || (same_colour(got.fg, w.fg, palette_light_grey) && !got.blink));
             if (same) continue;
             std::string wanted_row;
-            for (int c = 1; c <= term.columns(); ++c) wanted_row += utf8(cell(c, row).ch);
+            for (int c = 1; c <= term.columns(); ++c) wanted_row += utf8(wanted(c, row).ch);
             while (!wanted_row.empty() && wanted_row.back() == ' ') wanted_row.pop_back();
             return ::testing::AssertionFailure()
                    << "first difference at (" << column << ", " << row << "):\n  expected "
