@@ -71,13 +71,30 @@ std::string file_text(const std::filesystem::path& path) {
 }
 
 // The writes a trace holds, in order.
-int writes_in(const std::string& trace) {
+std::vector<std::string> writes_of(const std::string& trace) {
     static const std::regex write_call(R"(^\d+\s+write\()");
-    int count = 0;
+    std::vector<std::string> writes;
     std::istringstream in(trace);
     for (std::string line; std::getline(in, line);)
-        if (std::regex_search(line, write_call)) ++count;
-    return count;
+        if (std::regex_search(line, write_call)) writes.push_back(line);
+    return writes;
+}
+
+int writes_in(const std::string& trace) {
+    return static_cast<int>(writes_of(trace).size());
+}
+
+// Whether a traced write asks the terminal where its cursor is: the glyph
+// width question, which comes before the screen.
+bool asks_for_the_cursor(const std::string& write_line) {
+    return write_line.find("\\33[6n") != std::string::npos;
+}
+
+// The bytes from the first burst of the screen on, without the glyph width
+// question before it.
+std::string screen_bytes(const std::string& bytes) {
+    const auto start = bytes.find("\x1b[0m\x1b[r");
+    return start == std::string::npos ? "" : bytes.substr(start);
 }
 
 // The traced process: the first number of the trace.
@@ -120,8 +137,14 @@ class InterruptedRun : public ::testing::TestWithParam<interrupted_case> {};
 constexpr int columns = 80;
 constexpr int rows = 30;
 
-// The run's writes on the terminal, as strace counts them.
-int terminal_writes(const interrupted_case& c) {
+// The run's writes on the terminal, as strace counts them: the first of the
+// screen (the banner's) and the last, counted from 1.
+struct screen_writes {
+    int first = 0;
+    int last = 0;
+};
+
+screen_writes terminal_writes(const interrupted_case& c) {
     scratch_dir dir;
     scratch_dir record;
     set_up(dir, c);
@@ -137,7 +160,10 @@ int terminal_writes(const interrupted_case& c) {
         options);
     const pty_run_result run = session.finish();
     EXPECT_EQ(run.status, c.status);
-    return writes_in(file_text(trace));
+    const std::vector<std::string> writes = writes_of(file_text(trace));
+    screen_writes found{1, static_cast<int>(writes.size())};
+    while (found.first <= found.last && asks_for_the_cursor(writes[found.first - 1])) ++found.first;
+    return found;
 }
 
 // SIGINT or SIGTERM as the run makes each of its writes on the terminal:
@@ -146,11 +172,11 @@ int terminal_writes(const interrupted_case& c) {
 TEST_P(InterruptedRun, EndedAtEachWriteLeavesTheTerminalWhole) {
     QUENDIX_REQUIRE_STRACE();
     const interrupted_case& c = GetParam();
-    const int writes = terminal_writes(c);
+    const screen_writes writes = terminal_writes(c);
     // The banner, the report's pieces and the finished screen.
-    ASSERT_GE(writes, c.new_file_a_directory ? 4 : 2);
+    ASSERT_GE(writes.last - writes.first + 1, c.new_file_a_directory ? 4 : 2);
     for (const int signal : {SIGINT, SIGTERM}) {
-        for (int write = 1; write <= writes; ++write) {
+        for (int write = writes.first; write <= writes.last; ++write) {
             SCOPED_TRACE(std::string(strsignal(signal)) + " at write " + std::to_string(write));
             scratch_dir dir;
             scratch_dir record;
@@ -177,10 +203,10 @@ TEST_P(InterruptedRun, EndedAtEachWriteLeavesTheTerminalWhole) {
             // A piece of the report goes out with the burst before it.
             EXPECT_GE(writes_in(traced), write);
             expect_whole(run.bytes, columns, rows);
-            if (write == 1) {
+            if (write == writes.first) {
                 EXPECT_TRUE(shows_after(run.bytes, columns, rows, expected_screen(), 26));
             }
-            if (write == writes) {
+            if (write == writes.last) {
                 EXPECT_TRUE(shows_after(run.bytes, columns, rows, c.screen, c.prompt_row));
             }
             const std::string user_file = dir.read("USERINFO.DAT").value_or("");
@@ -197,9 +223,9 @@ TEST_P(InterruptedRun, EndedAtEachWriteLeavesTheTerminalWhole) {
 TEST_P(InterruptedRun, StoppedAtEachWriteAndContinuedEndsAsItWould) {
     QUENDIX_REQUIRE_STRACE();
     const interrupted_case& c = GetParam();
-    const int writes = terminal_writes(c);
-    ASSERT_GE(writes, 2);
-    for (int write = 1; write <= writes; ++write) {
+    const screen_writes writes = terminal_writes(c);
+    ASSERT_GE(writes.last - writes.first + 1, 2);
+    for (int write = writes.first; write <= writes.last; ++write) {
         SCOPED_TRACE("SIGTSTP at write " + std::to_string(write));
         scratch_dir dir;
         scratch_dir record;
@@ -243,7 +269,7 @@ TEST_P(InterruptedRun, StoppedAtEachWriteAndContinuedEndsAsItWould) {
         vterm_screen term(columns, rows);
         term.feed(run.bytes);
         // After its last write the run only ends: the shell's lines stay.
-        if (write < writes) {
+        if (write < writes.last) {
             EXPECT_TRUE(shows(term, c.screen, c.prompt_row));
             expect_left_usable(term, c.prompt_row);
         }
@@ -366,8 +392,11 @@ TEST(TerminalBanner, OnTheTerminalBeforeTheUserFileIsLookedAt) {
     std::size_t first = 0;
     while (first < lines.size() && lines[first].find("USERINFO.DAT") == std::string::npos) ++first;
     ASSERT_LT(first, lines.size()) << recorded_trace;
-    EXPECT_EQ(std::count(calls.begin(), calls.begin() + static_cast<long>(first), "write"), 1)
-        << recorded_trace;
+    // One write of the screen, after the glyph width question if it was asked.
+    int screen_writes_before = 0;
+    for (std::size_t i = 0; i < first; ++i)
+        if (calls[i] == "write" && !asks_for_the_cursor(lines[i])) ++screen_writes_before;
+    EXPECT_EQ(screen_writes_before, 1) << recorded_trace;
     const std::string& call = calls[first];
     const long when = std::count(calls.begin(), calls.begin() + static_cast<long>(first), call) + 1;
 
@@ -410,7 +439,8 @@ TEST(TerminalSlow, FullNonBlockingTerminalGetsEveryByte) {
     const pty_run_result run = session.finish();
     EXPECT_EQ(run.status, 0);
     EXPECT_GT(run.bytes.size(), usual.bytes.size());
-    EXPECT_TRUE(run.bytes.ends_with(usual.bytes));
+    EXPECT_FALSE(screen_bytes(usual.bytes).empty());
+    EXPECT_TRUE(run.bytes.ends_with(screen_bytes(usual.bytes)));
     EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
 }
 

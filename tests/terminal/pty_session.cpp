@@ -99,6 +99,12 @@ pty_session::pty_session(
         settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
         if (tcsetattr(slave, TCSANOW, &settings) != 0) throw std::runtime_error("tcsetattr failed");
     }
+    const pty_terminal& terminal = options.terminal;
+    answer_ = terminal.answer;
+    if (!terminal.typed_ahead.empty() &&
+        write(master_, terminal.typed_ahead.data(), terminal.typed_ahead.size()) !=
+            static_cast<ssize_t>(terminal.typed_ahead.size()))
+        throw std::runtime_error("typing ahead failed");
     if (tcgetattr(slave, &settings_before_) != 0) throw std::runtime_error("tcgetattr failed");
     if (options.full_and_non_blocking) {
         // The flag belongs to the open terminal, which the command shares.
@@ -131,6 +137,9 @@ pty_session::pty_session(
             setenv("TERM", options.term->c_str(), 1);
         else
             unsetenv("TERM");
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"}) unsetenv(name);
+        for (const auto& [name, value] : terminal.locale)
+            if (!value.empty()) setenv(name.c_str(), value.c_str(), 1);
         if (options.as_job) start_as_job(job_pipe[1]);
     });
     // The master reports EIO only once no slave descriptor is left open.
@@ -173,6 +182,7 @@ void pty_session::read_available(int timeout_ms) {
         const ssize_t n = read(*fds[i], buffer, sizeof buffer);
         if (n > 0) {
             sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            if (i == 0) answer_position_requests();
         } else if (n == 0 || errno != EINTR) {
             // EIO on the master: the child's side is closed and drained.
             if (i == 0) {
@@ -184,6 +194,24 @@ void pty_session::read_available(int timeout_ms) {
             close_fd(*fds[i]);
         }
     }
+}
+
+// Answers each request for the cursor's position that arrived since the
+// last look, as the kind of terminal asked for.
+void pty_session::answer_position_requests() {
+    const std::string request = "\x1b[6n";
+    const std::string& bytes = result_.bytes;
+    for (auto at = bytes.find(request, scanned_); at != std::string::npos;
+         at = bytes.find(request, at + 1)) {
+        const std::string reply = answer_ == position_answer::wide        ? "\x1b[1;3R"
+                                  : answer_ == position_answer::interrupt ? "\x03"
+                                                                          : "\x1b[1;2R";
+        if (answer_ != position_answer::never &&
+            write(master_, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size()))
+            throw std::runtime_error("answering the cursor position failed");
+    }
+    // A request split between two reads is found on the next.
+    scanned_ = bytes.size() < request.size() ? 0 : bytes.size() - request.size() + 1;
 }
 
 bool pty_session::read_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {

@@ -20,6 +20,8 @@ struct pty_options {
     bool newline_returns = true;
     // TERM, or none at all.
     std::optional<std::string> term = "xterm";
+    // Its answer to the glyph width question, keys typed ahead, the locale.
+    pty_terminal terminal;
     // The terminal's descriptor non-blocking, as board software may set
     // its line, and its output buffer filled up before the command starts:
     // what filled it is the first thing read back.
@@ -65,6 +67,7 @@ class pty_session {
 
   private:
     void read_available(int timeout_ms);
+    void answer_position_requests();
 
     pid_t pid_ = -1;
     pid_t job_ = -1;
@@ -73,6 +76,8 @@ class pty_session {
     std::string device_;
     pty_run_result result_;
     termios settings_before_{};
+    position_answer answer_ = position_answer::narrow;
+    std::size_t scanned_ = 0; // the bytes searched for position requests
 };
 
 } // namespace quendix::testing
