@@ -423,15 +423,19 @@ TEST(TerminalBanner, OnTheTerminalBeforeTheUserFileIsLookedAt) {
 // arrives, and the run completes.
 TEST(TerminalSlow, FullNonBlockingTerminalGetsEveryByte) {
     QUENDIX_POSIX_ONLY("a non-blocking descriptor is POSIX's");
+    // The glyph width question unanswered: a late answer would be echoed
+    // among the bytes once the terminal reads lines again.
+    pty_options usual_options;
+    usual_options.terminal.answer = position_answer::never;
     scratch_dir plain_dir;
     plain_dir.write("USERINFO.DAT", sample_text());
-    pty_session plain(plain_dir.path(), quendix_with({"V-SYSOP", "45"}));
+    pty_session plain(plain_dir.path(), quendix_with({"V-SYSOP", "45"}), usual_options);
     const pty_run_result usual = plain.finish();
     ASSERT_EQ(usual.status, 0);
 
     scratch_dir dir;
     dir.write("USERINFO.DAT", sample_text());
-    pty_options options;
+    pty_options options = usual_options;
     options.full_and_non_blocking = true;
     pty_session session(dir.path(), quendix_with({"V-SYSOP", "45"}), options);
     // Long enough for the run to find the terminal full.
