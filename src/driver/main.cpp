@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
         abort_on_other_run(con, startup_attribute, names->user_file);
     if (waited) con.show_now();
 
-    update_user_info(con, startup_attribute, *names, sorted.values);
-    rotate_files(con, startup_attribute, *names);
+    const file_handle user_file = update_user_info(con, startup_attribute, *names, sorted.values);
+    rotate_files(con, startup_attribute, *names, user_file);
 
     con.move_cursor(35, 20);
     con.set_text_colour(light_cyan);
