@@ -10,6 +10,7 @@
 #include "userfile/file_names.hpp"
 #include "userfile/rotate_files.hpp"
 #include "userfile/update_user_info.hpp"
+#include "userfile/wait_while_held.hpp"
 
 #include <chrono>
 #include <string>
@@ -57,9 +58,15 @@ int main(int argc, char** argv) {
         failure_ending(con, startup_attribute);
     }
 
+    // Another run and a program holding the user file are waited for ten
+    // seconds in all.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     // Held until the process ends, so that runs at once take turns.
-    if (fs::lock_current_directory(std::chrono::seconds(10)) == fs::directory_lock::busy)
+    if (fs::lock_current_directory(std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now())) == fs::directory_lock::busy)
         abort_on_other_run(con, startup_attribute, names->user_file);
+    if (!wait_while_held(names->user_file, deadline))
+        abort_on_held_file(con, startup_attribute, names->user_file);
 
     update_user_info(con, startup_attribute, *names, sorted.security_level, sorted.time_left);
     rotate_files(con, startup_attribute, *names);

@@ -29,4 +29,15 @@ void abort_on_other_run(console& con, text_attr startup_attribute, std::string_v
     failure_ending(con, startup_attribute);
 }
 
+void abort_on_held_file(console& con, text_attr startup_attribute, std::string_view user_file) {
+    con.begin_failure_text();
+    con.set_text_colour(yellow);
+    con.write_text(user_file);
+    con.set_text_colour(white);
+    con.write_text(" is held open by another program\n");
+    con.set_text_colour(light_red);
+    con.write_text("Program Aborting\n");
+    failure_ending(con, startup_attribute);
+}
+
 } // namespace quendix

@@ -17,4 +17,11 @@ namespace quendix {
 [[noreturn]] void abort_on_other_run(console& con, text_attr startup_attribute,
                                      std::string_view user_file);
 
+// Another program kept the user file open, so that it could not be replaced,
+// for the whole wait: its name in yellow, why in white, "Program Aborting" in
+// light red, then the failure ending. The user file and the backup are as
+// they were.
+[[noreturn]] void abort_on_held_file(console& con, text_attr startup_attribute,
+                                     std::string_view user_file);
+
 } // namespace quendix

@@ -6,6 +6,9 @@
 namespace quendix {
 
 void rotate_files(console& con, text_attr startup_attribute, const user_file_names& names) {
+    // Looked at once more before the old backup goes: a user file that
+    // cannot be replaced now would cost the backup for nothing.
+    if (fs::held_open(names.user_file)) abort_on_held_file(con, startup_attribute, names.user_file);
     if (fs::entry_exists(names.backup) && !fs::remove_file(names.backup))
         abort_on_file(con, startup_attribute, "Cannot delete ", names.backup, fs::last_error());
 
