@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     if (!wait_while_held(names->user_file, deadline))
         abort_on_held_file(con, startup_attribute, names->user_file);
 
-    update_user_info(con, startup_attribute, *names, sorted.security_level, sorted.time_left);
+    update_user_info(con, startup_attribute, *names, sorted.values);
     rotate_files(con, startup_attribute, *names);
 
     con.move_cursor(35, 20);

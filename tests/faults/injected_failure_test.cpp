@@ -61,8 +61,8 @@ void expect_content(const scratch_dir& dir, const std::string& name, content wha
     EXPECT_EQ(dir.read(name), expected(what, texts)) << name;
 }
 
-injection error(const char* syscall, const char* errno_name, const char* when = "1") {
-    return {syscall, std::string("error=") + errno_name, when};
+injection error(const file_call& call, const char* errno_name, const char* when = "1") {
+    return {call, std::string("error=") + errno_name, when};
 }
 
 class InjectedFailure : public ::testing::TestWithParam<injected_case> {};
@@ -76,8 +76,9 @@ TEST_P(InjectedFailure, EndsAsTheFailedCallRequires) {
                               "NOTES.TXT", "not the program's\r\n"};
     lay_out(dir, texts);
 
-    const auto run =
-        run_quendix(dir.path(), {"V-SYSOP", "45"}, strace_wrapper(dir, c.watched, c.faults));
+    const auto injected = run_injected(dir, {"V-SYSOP", "45"}, c.watched, c.faults);
+    QUENDIX_EXPECT_ALL_FIRED(injected);
+    const auto& run = injected.result;
 
     const bool completes = c.report.empty();
     EXPECT_EQ(run.status, completes ? 0 : 1) << run.out << run.err;
@@ -103,7 +104,7 @@ const std::vector<std::string> watch_backup{"USERINFO.BAK"};
 const injected_case injected_cases[] = {
     {"OpenUserFileRefused",
      watch_user,
-     {error("openat", "EACCES")},
+     {error(calls::open, "EACCES")},
      "Cannot open USERINFO.DAT",
      "Permission denied",
      old_text,
@@ -111,7 +112,7 @@ const injected_case injected_cases[] = {
      old_backup},
     {"ReadUserFileFails",
      watch_user,
-     {error("read", "EIO")},
+     {error(calls::read, "EIO")},
      "Cannot read USERINFO.DAT",
      "Input/output error",
      old_text,
@@ -119,7 +120,7 @@ const injected_case injected_cases[] = {
      old_backup},
     {"OpenNewFileRefused",
      watch_new,
-     {error("openat", "EACCES")},
+     {error(calls::open, "EACCES")},
      "Cannot open USERINFO.NEW",
      "Permission denied",
      old_text,
@@ -127,7 +128,7 @@ const injected_case injected_cases[] = {
      old_backup},
     {"WriteNewFileFindsDiskFull",
      watch_new,
-     {error("write", "ENOSPC")},
+     {error(calls::write, "ENOSPC")},
      "Cannot write USERINFO.NEW",
      "No space left on device",
      old_text,
@@ -135,7 +136,7 @@ const injected_case injected_cases[] = {
      old_backup},
     {"FsyncNewFileFails",
      watch_new,
-     {error("fsync", "EIO")},
+     {error(calls::force_to_disk, "EIO")},
      "Cannot write USERINFO.NEW",
      "Input/output error",
      old_text,
@@ -144,7 +145,7 @@ const injected_case injected_cases[] = {
     // A file system that cannot force data to disk has nothing to wait for.
     {"FsyncNewFileUnsupported",
      watch_new,
-     {error("fsync", "EINVAL")},
+     {error(calls::force_to_disk, "EINVAL")},
      "All Done!",
      "",
      new_text,
@@ -152,7 +153,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"CloseNewFileFails",
      watch_new,
-     {error("close", "EIO")},
+     {error(calls::close, "EIO")},
      "Cannot write USERINFO.NEW",
      "Input/output error",
      old_text,
@@ -161,7 +162,7 @@ const injected_case injected_cases[] = {
     // Run as root over root's own file: the owner is already right.
     {"ChownRefusedOwnerAlreadyRight",
      watch_new,
-     {error("fchown", "EPERM")},
+     {error(calls::change_owner, "EPERM")},
      "All Done!",
      "",
      new_text,
@@ -169,7 +170,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"DeleteBackupRefused",
      {"USERINFO.BAK"},
-     {error("unlink", "EPERM")},
+     {error(calls::remove, "EPERM")},
      "Cannot delete USERINFO.BAK",
      "Operation not permitted",
      old_text,
@@ -178,7 +179,7 @@ const injected_case injected_cases[] = {
     // Hard links refused, as on FAT: the backup is a copy.
     {"LinkRefusedEPERM",
      watch_user,
-     {error("link", "EPERM")},
+     {error(calls::link, "EPERM")},
      "All Done!",
      "",
      new_text,
@@ -186,7 +187,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"LinkRefusedEOPNOTSUPP",
      watch_user,
-     {error("link", "EOPNOTSUPP")},
+     {error(calls::link, "EOPNOTSUPP")},
      "All Done!",
      "",
      new_text,
@@ -194,7 +195,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"LinkRefusedEMLINK",
      watch_user,
-     {error("link", "EMLINK")},
+     {error(calls::link, "EMLINK")},
      "All Done!",
      "",
      new_text,
@@ -202,7 +203,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"LinkRefusedENOSYS",
      watch_user,
-     {error("link", "ENOSYS")},
+     {error(calls::link, "ENOSYS")},
      "All Done!",
      "",
      new_text,
@@ -210,7 +211,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"LinkFails",
      watch_user,
-     {error("link", "EIO")},
+     {error(calls::link, "EIO")},
      "Cannot rename USERINFO.DAT",
      "Input/output error",
      old_text,
@@ -220,7 +221,7 @@ const injected_case injected_cases[] = {
     // no part of a copy is left as the backup.
     {"BackupCopyFindsDiskFull",
      watch_backup,
-     {error("link", "EPERM"), error("write", "ENOSPC")},
+     {error(calls::link, "EPERM"), error(calls::write, "ENOSPC")},
      "Cannot rename USERINFO.DAT",
      "No space left on device",
      old_text,
@@ -228,7 +229,7 @@ const injected_case injected_cases[] = {
      absent},
     {"BackupCopyUnreadable",
      watch_user,
-     {error("link", "EPERM"), error("read", "EIO", "2")},
+     {error(calls::link, "EPERM"), error(calls::read, "EIO", "2")},
      "Cannot rename USERINFO.DAT",
      "Input/output error",
      old_text,
@@ -236,7 +237,7 @@ const injected_case injected_cases[] = {
      absent},
     {"BackupCopyFsyncFails",
      watch_backup,
-     {error("link", "EPERM"), error("fsync", "EIO")},
+     {error(calls::link, "EPERM"), error(calls::force_to_disk, "EIO")},
      "Cannot rename USERINFO.DAT",
      "Input/output error",
      old_text,
@@ -244,7 +245,7 @@ const injected_case injected_cases[] = {
      absent},
     {"BackupCopyCreateRefused",
      watch_backup,
-     {error("link", "EPERM"), error("openat", "EACCES")},
+     {error(calls::link, "EPERM"), error(calls::open, "EACCES")},
      "Cannot rename USERINFO.DAT",
      "Permission denied",
      old_text,
@@ -252,7 +253,7 @@ const injected_case injected_cases[] = {
      absent},
     {"RenameNewFileFails",
      watch_new,
-     {error("rename", "EIO")},
+     {error(calls::rename, "EIO")},
      "Cannot rename USERINFO.NEW",
      "Input/output error",
      old_text,
@@ -261,7 +262,7 @@ const injected_case injected_cases[] = {
     // The copy is in place; the user file was never moved.
     {"RenameNewFileFailsAfterRefusedLink",
      all_user_entries,
-     {error("link", "EPERM"), error("rename", "EIO")},
+     {error(calls::link, "EPERM"), error(calls::rename, "EIO")},
      "Cannot rename USERINFO.NEW",
      "Input/output error",
      old_text,
@@ -271,7 +272,7 @@ const injected_case injected_cases[] = {
     // lock the run goes on, as where the directory cannot be locked.
     {"OpenDirectoryToLockRefused",
      {"."},
-     {error("openat", "EACCES")},
+     {error(calls::open, "EACCES")},
      "All Done!",
      "",
      new_text,
@@ -279,7 +280,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"LockUnsupported",
      {"."},
-     {error("flock", "EOPNOTSUPP", "1+")},
+     {error(calls::lock, "EOPNOTSUPP", "1+")},
      "All Done!",
      "",
      new_text,
@@ -287,7 +288,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"OpenDirectoryFails",
      {"."},
-     {error("openat", "EMFILE", "2")},
+     {error(calls::open, "EMFILE", "2")},
      "Cannot write the current directory",
      "Too many open files",
      new_text,
@@ -296,7 +297,7 @@ const injected_case injected_cases[] = {
     // Writable but not listable: nothing can be forced, and nothing is wrong.
     {"DirectoryNotListable",
      {"."},
-     {error("openat", "EACCES", "2")},
+     {error(calls::open, "EACCES", "2")},
      "All Done!",
      "",
      new_text,
@@ -304,7 +305,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"FsyncDirectoryFails",
      {"."},
-     {error("fsync", "EIO")},
+     {error(calls::force_to_disk, "EIO")},
      "Cannot write the current directory",
      "Input/output error",
      new_text,
@@ -312,7 +313,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"FsyncDirectoryUnsupported",
      {"."},
-     {error("fsync", "EINVAL")},
+     {error(calls::force_to_disk, "EINVAL")},
      "All Done!",
      "",
      new_text,
@@ -333,8 +334,10 @@ TEST(InjectedFailureAsRoot, ChownRefusedForAnotherUsersFile) {
     dir.write("USERINFO.DAT", old_text);
     ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), 4321, 4322), 0);
 
-    const auto run = run_quendix(dir.path(), {"V-SYSOP", "45"},
-                                 strace_wrapper(dir, watch_new, {error("fchown", "EPERM")}));
+    const auto injected =
+        run_injected(dir, {"V-SYSOP", "45"}, watch_new, {error(calls::change_owner, "EPERM")});
+    QUENDIX_EXPECT_ALL_FIRED(injected);
+    const auto& run = injected.result;
 
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(on_screen(run.out, "Cannot open USERINFO.NEW")) << run.out;
@@ -359,8 +362,10 @@ TEST(InjectedFailureAsRoot, CopiedBackupKeepsOwnerAndMode) {
     ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), 4321, 4322), 0);
     ASSERT_EQ(chmod((dir / "USERINFO.DAT").c_str(), 0640), 0);
 
-    const auto run = run_quendix(dir.path(), {"V-SYSOP", "45"},
-                                 strace_wrapper(dir, watch_user, {error("link", "EPERM")}));
+    const auto injected =
+        run_injected(dir, {"V-SYSOP", "45"}, watch_user, {error(calls::link, "EPERM")});
+    QUENDIX_EXPECT_ALL_FIRED(injected);
+    const auto& run = injected.result;
 
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(dir.read("USERINFO.BAK"), old_text);
