@@ -9,6 +9,7 @@
 #include "userfile/file_failure.hpp"
 #include "userfile/file_names.hpp"
 #include "userfile/rotate_files.hpp"
+#include "userfile/show_user_info.hpp"
 #include "userfile/update_user_info.hpp"
 #include "userfile/wait_while_held.hpp"
 
@@ -18,6 +19,21 @@
 #include <vector>
 
 using namespace quendix;
+
+namespace {
+
+// An argument that cannot be taken: why in white, "Program Aborting" in light
+// red, then the failure ending; nothing has been looked at.
+[[noreturn]] void refuse(console& con, text_attr startup_attribute, std::string_view why) {
+    con.begin_failure_text();
+    con.set_text_colour(white);
+    con.write_text(why);
+    con.set_text_colour(light_red);
+    con.write_text("Program Aborting\n");
+    failure_ending(con, startup_attribute);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const std::string version_text = derive_version_text(revision_keyword);
@@ -32,18 +48,14 @@ int main(int argc, char** argv) {
     con.clear_screen();
     draw_banner(con, version_text);
 
-    if (line.what == request::help) show_usage(con, startup_attribute, 0);
-    if (line.values.empty()) show_usage(con, startup_attribute, 1);
+    if (line.what == request::help) show_help(con, startup_attribute);
+    // A look changes nothing: a value given with it would be ignored unseen.
+    if (line.what == request::show && !line.values.empty())
+        refuse(con, startup_attribute, "--show takes no values\n");
+    if (line.what != request::show && line.values.empty()) show_usage(con, startup_attribute);
 
     const sorted_arguments sorted = sort_arguments(line.values);
-    if (!sorted.refusal.empty()) {
-        con.begin_failure_text();
-        con.set_text_colour(white);
-        con.write_text(sorted.refusal);
-        con.set_text_colour(light_red);
-        con.write_text("Program Aborting\n");
-        failure_ending(con, startup_attribute);
-    }
+    if (!sorted.refusal.empty()) refuse(con, startup_attribute, sorted.refusal);
 
     const user_file_names* names = find_user_file();
     if (names == nullptr) {
@@ -57,6 +69,8 @@ int main(int argc, char** argv) {
         con.write_text("Program Aborting\n");
         failure_ending(con, startup_attribute);
     }
+    // Reads as another program of the board would: no lock, no wait.
+    if (line.what == request::show) show_user_info(con, startup_attribute, *names);
 
     // Another run and a program holding the user file are waited for ten
     // seconds in all.

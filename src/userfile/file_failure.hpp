@@ -11,6 +11,11 @@ namespace quendix {
 [[noreturn]] void abort_on_file(console& con, text_attr startup_attribute, std::string_view what,
                                 std::string_view name, int error_number);
 
+// The user file ended before its last line: how many lines were read whole,
+// then the failure ending.
+[[noreturn]] void abort_short_file(console& con, text_attr startup_attribute, const char* name,
+                                   int lines_read);
+
 // Another run kept the directory for the whole wait: the user file's name in
 // yellow, why in white, "Program Aborting" in light red, then the failure
 // ending. No file has been touched.
