@@ -75,6 +75,21 @@ void put_usage(expected_screen& screen) {
         .put(12, 17, U"you may use only the security level or only the time left or both");
 }
 
+void put_options(expected_screen& screen) {
+    if (testing::windows_build())
+        screen.put(12, 18, U"Options: --security=LEVEL --time=MINUTES --show --version /? --;")
+            .put(21, 19, U"see README.txt");
+    else
+        screen.put(12, 18, U"Options: --security=LEVEL --time=MINUTES --show --version --help --;")
+            .put(21, 19, U"see quendix(1)");
+}
+
+void put_shown_values(expected_screen& screen, std::u32string_view security_level,
+                      std::u32string_view time_left) {
+    screen.put(20, 12, U"Security Level: " + std::u32string(security_level));
+    screen.put(20, 14, U"Time Left: " + std::u32string(time_left));
+}
+
 void put_failure_text(expected_screen& screen, int lowest_row,
                       const std::vector<std::u32string>& lines) {
     int row = lowest_row + 2;

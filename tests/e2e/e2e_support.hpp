@@ -34,6 +34,12 @@ void put_security_level_report(expected_screen& screen, std::u32string_view old_
 void put_all_done(expected_screen& screen);
 // The usage text on rows 12 to 17, the command named as it is typed.
 void put_usage(expected_screen& screen);
+// What help adds below the usage text: the options on rows 18 and 19.
+void put_options(expected_screen& screen);
+// The values as `--show` shows them: the security level on row 12, the
+// time left on row 14.
+void put_shown_values(expected_screen& screen, std::u32string_view security_level,
+                      std::u32string_view time_left);
 
 // A failure text as every failure places it: its first line at column 20
 // of the second row below `lowest_row`, the lowest row drawn before it, and

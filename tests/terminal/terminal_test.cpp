@@ -264,11 +264,72 @@ const std::vector<text_item> usage_texts = {
     {12, 17, U"you may use only the security level or only the time left or both", light_cyan},
 };
 
+// Help: the usage text, then the options and where to read more.
+const std::vector<text_item> help_texts = concat(
+    usage_texts,
+    windows_build()
+        ? std::vector<text_item>{{12, 18, U"Options: ", light_green},
+                                 {21, 18,
+                                  U"--security=LEVEL --time=MINUTES --show --version /? --;",
+                                  white},
+                                 {21, 19, U"see README.txt", light_cyan}}
+        : std::vector<text_item>{
+              {12, 18, U"Options: ", light_green},
+              {21, 18, U"--security=LEVEL --time=MINUTES --show --version --help --;", white},
+              {21, 19, U"see quendix(1)", light_cyan}});
+
 std::vector<screen_case> screen_cases() {
     return {
         {"TypicalRun", put_sample, {"V-SYSOP", "45"}, typical_run_texts, 0, 22},
         {"NoArguments", put_sample, {}, usage_texts, 1, 18},
-        {"HelpAmongValues", put_sample, {"V-SYSOP", "--help", "45"}, usage_texts, 0, 18},
+        {"HelpAmongValues", put_sample, {"V-SYSOP", "--help", "45"}, help_texts, 0, 20},
+        // The values as they are, each label where the update shows the old
+        // value's.
+        {"Show",
+         put_sample,
+         {"--show"},
+         {
+             {20, 12, U"Security Level: ", light_cyan},
+             {36, 12, U"V-USER", white},
+             {20, 14, U"Time Left: ", light_cyan},
+             {31, 14, U"30", white},
+         },
+         0,
+         15},
+        // Control bytes from the file are glyphs here too.
+        {"ShowHostileBytes",
+         sample_with(hostile_time_left, hostile_security_level),
+         {"--show"},
+         {
+             {20, 12, U"Security Level: ", light_cyan},
+             {36, 12, hostile_run_texts[1].text, white},
+             {20, 14, U"Time Left: ", light_cyan},
+             {31, 14, hostile_run_texts[5].text, white},
+         },
+         0,
+         15},
+        {"ShowWithAValue",
+         put_sample,
+         {"--show", "V-SYSOP"},
+         {
+             {20, 12, U"--show takes no values", white},
+             {20, 13, U"Program Aborting", light_red},
+         },
+         1,
+         14},
+        {"ShowShortFile",
+         [](const scratch_dir& dir) { dir.write("USERINFO.DAT", "one line\r\n"); },
+         {"--show"},
+         {
+             {20, 12, U"Unexpected end of file", light_red},
+             {20, 13, U"USERINFO.DAT ", yellow},
+             {33, 13, U"should have ", light_red},
+             {45, 13, U"18 ", white},
+             {48, 13, U"lines, I only counted ", light_red},
+             {70, 13, U"1", white},
+         },
+         1,
+         14},
         // Every failure text starts at column 20 two rows below what is
         // drawn, and each of its lines at column 20 of the next row.
         {"MissingUserFile",
