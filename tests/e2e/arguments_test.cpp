@@ -2,6 +2,7 @@
 // seen through the user file the run installs and the screen it leaves.
 #include "e2e/e2e_support.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace quendix::e2e {
@@ -196,6 +197,50 @@ INSTANTIATE_TEST_SUITE_P(
         refusal("LineFeedInANamedLevel", {"--security=V-\nSYSOP"}, line_break),
         refusal("EarlierNamedValueTooLong", {"--time=1234567890", "--time=45"}, time_too_long)),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The .BAT file the manual shows: an empty %2 leaves the time left, and a
+// level that is a number is set as one.
+TEST(EndToEndBatchFile, NamedValuesFromItsArguments) {
+    if (!testing::windows_build()) GTEST_SKIP() << "a .BAT file needs the Windows build";
+    scratch_dir dir;
+    const std::string original = testing::example("USERINFO.DAT");
+    dir.write("USERINFO.DAT", original);
+    std::string program = "Z:" + std::string(QUENDIX_BINARY);
+    std::replace(program.begin(), program.end(), '/', '\\');
+    dir.write("SETUSER.BAT", "@ECHO OFF\r\n" + program +
+                                 " --security=%1 --time=%2 >> LOG.TXT 2>&1\r\n"
+                                 "IF ERRORLEVEL 1 ECHO quendix failed\r\n");
+    const auto run_batch = [&](std::vector<std::string> args) {
+        std::vector<std::string> argv = testing::quendix_command();
+        argv.back() = "cmd";
+        argv.insert(argv.end(), {"/c", "SETUSER.BAT"});
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testing::run_process(dir.path(), argv);
+    };
+
+    const auto first = run_batch({"100"});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.out, "");
+    std::vector<std::string> lines = sample_lines();
+    lines[11] = "100";
+    EXPECT_EQ(dir.read("USERINFO.DAT"), dos_lines(lines));
+
+    const auto second = run_batch({"255", "0"});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.out, "");
+    lines[11] = "255";
+    lines[7] = "0";
+    EXPECT_EQ(dir.read("USERINFO.DAT"), dos_lines(lines));
+
+    expected_screen one;
+    put_security_level_report(one, U"V-USER", U"100");
+    put_all_done(one);
+    expected_screen two;
+    put_security_level_report(two, U"100", U"255");
+    put_time_left_report(two, U"30", U"0");
+    put_all_done(two);
+    EXPECT_EQ(dir.read("LOG.TXT"), one.plain() + two.plain());
+}
 
 } // namespace
 } // namespace quendix::e2e

@@ -30,11 +30,12 @@ std::string windows_path(std::string path) {
     return "Z:" + path;
 }
 
-testing::run_result run_held(const scratch_dir& dir, const held_case& c) {
+testing::run_result run_held(const scratch_dir& dir, const held_case& c,
+                             const std::vector<std::string>& args = {"V-SYSOP", "45"}) {
     std::vector<std::string> argv = testing::quendix_command();
     argv.back() = QUENDIX_FILE_HOLDER;
-    argv.insert(argv.end(),
-                {c.sharing, "USERINFO.DAT", c.hold, windows_path(QUENDIX_BINARY), "V-SYSOP", "45"});
+    argv.insert(argv.end(), {c.sharing, "USERINFO.DAT", c.hold, windows_path(QUENDIX_BINARY)});
+    argv.insert(argv.end(), args.begin(), args.end());
     return testing::run_process(dir.path(), argv);
 }
 
@@ -108,6 +109,35 @@ TEST_P(WindowsUserFileLetGo, CompletesOnceLetGo) {
 INSTANTIATE_TEST_SUITE_P(Windows, WindowsUserFileLetGo,
                          ::testing::Values(held_case{"SharingReadingAndWriting", "rw", "1500"},
                                            held_case{"SharingEverything", "rwd", "1500"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class WindowsHeldUserFileShown : public ::testing::TestWithParam<held_case> {};
+
+// A look reads as the board's other programs do: held open by the board
+// with reading shared, the file is shown at once.
+TEST_P(WindowsHeldUserFileShown, ShowsWithoutWaiting) {
+    const held_case& c = GetParam();
+    scratch_dir dir;
+    const std::string original = testing::example("USERINFO.DAT");
+    dir.write("USERINFO.DAT", original);
+
+    const auto started = clock_type::now();
+    const auto result = run_held(dir, c, {"--show"});
+    const auto waited = clock_type::now() - started;
+
+    expected_screen screen;
+    put_shown_values(screen, U"V-USER", U"30");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, screen.plain());
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"USERINFO.DAT"});
+    EXPECT_EQ(dir.read("USERINFO.DAT"), original);
+    EXPECT_LT(waited, std::chrono::seconds(5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowsHeldUserFileShown,
+                         ::testing::Values(held_case{"SharingReading", "r", "always"},
+                                           held_case{"SharingReadingAndWriting", "rw", "always"},
+                                           held_case{"SharingEverything", "rwd", "always"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
