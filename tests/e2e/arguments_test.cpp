@@ -8,16 +8,14 @@
 namespace quendix::e2e {
 namespace {
 
-using testing::dos_lines;
 using testing::run_quendix;
 using testing::scratch_dir;
 
 struct sorting_case {
     const char* name;
     std::vector<std::string> args;
-    // What lines 8 and 12 become; empty when the line stays as it was.
-    std::string time_left;
-    std::string security_level;
+    // The values the run sets; empty where the line stays as it was.
+    run_values values;
 };
 
 void PrintTo(const sorting_case& c, std::ostream* os) {
@@ -29,27 +27,15 @@ class EndToEndArgumentSorting : public ::testing::TestWithParam<sorting_case> {}
 TEST_P(EndToEndArgumentSorting, InstallsTheSortedValues) {
     const sorting_case& c = GetParam();
     scratch_dir dir;
-    const std::string original = testing::example("USERINFO.DAT");
+    const std::string original = testing::sample_text();
     dir.write("USERINFO.DAT", original);
 
     const auto result = run_quendix(dir.path(), c.args);
 
-    std::vector<std::string> lines = sample_lines();
-    expected_screen screen;
-    if (!c.security_level.empty()) {
-        lines[11] = c.security_level;
-        put_security_level_report(screen, U"V-USER", shown(c.security_level));
-    }
-    if (!c.time_left.empty()) {
-        lines[7] = c.time_left;
-        put_time_left_report(screen, U"30", shown(c.time_left));
-    }
-    put_all_done(screen);
-
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, screen.plain());
+    EXPECT_EQ(result.out, completed_run_screen(c.values).plain());
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(dir.read("USERINFO.DAT"), dos_lines(lines));
+    EXPECT_EQ(dir.read("USERINFO.DAT"), sample_with(c.values));
     EXPECT_EQ(dir.read("USERINFO.BAK"), original);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"USERINFO.BAK", "USERINFO.DAT"}));
 }
@@ -71,46 +57,46 @@ const std::string forty_digits_one = "123456789012345678901234"
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, EndToEndArgumentSorting,
     ::testing::Values(
-        sorting_case{"LevelThenTime", {"V-SYSOP", "45"}, "45", "V-SYSOP"},
-        sorting_case{"TimeThenLevel", {"45", "V-SYSOP"}, "45", "V-SYSOP"},
-        sorting_case{"ZeroIsALevel", {"0"}, "", "0"},
-        sorting_case{"DoubleZeroIsALevel", {"00"}, "", "00"},
-        sorting_case{"MinusZeroIsALevel", {"-0"}, "", "-0"},
-        sorting_case{"PlusZeroIsALevel", {"+0"}, "", "+0"},
-        sorting_case{"LettersBehindDigitsStayInTheTime", {"45min"}, "45min", ""},
-        sorting_case{"NegativeTimeAsTyped", {"-5"}, "-5", ""},
-        sorting_case{"SixteenBitWrapToZeroIsALevel", {"65536"}, "", "65536"},
-        sorting_case{"TwiceSixteenBitWrapIsALevel", {"131072"}, "", "131072"},
-        sorting_case{"SixteenBitWrapToOneIsATime", {"65537"}, "65537", ""},
-        sorting_case{"LeadingBlankSkipped", {" 45"}, " 45", ""},
-        sorting_case{"LeadingTabSkipped", {"\t7"}, "\t7", ""},
-        sorting_case{"SecondTimeWins", {"10", "20"}, "20", ""},
-        sorting_case{"SecondLevelWins", {"ABC", "XYZ"}, "", "XYZ"},
-        sorting_case{"LaterOfEachKindWins", {"10", "ABC", "20", "XYZ"}, "20", "XYZ"},
+        sorting_case{"LevelThenTime", {"V-SYSOP", "45"}, {"V-SYSOP", "45"}},
+        sorting_case{"TimeThenLevel", {"45", "V-SYSOP"}, {"V-SYSOP", "45"}},
+        sorting_case{"ZeroIsALevel", {"0"}, {"0", ""}},
+        sorting_case{"DoubleZeroIsALevel", {"00"}, {"00", ""}},
+        sorting_case{"MinusZeroIsALevel", {"-0"}, {"-0", ""}},
+        sorting_case{"PlusZeroIsALevel", {"+0"}, {"+0", ""}},
+        sorting_case{"LettersBehindDigitsStayInTheTime", {"45min"}, {"", "45min"}},
+        sorting_case{"NegativeTimeAsTyped", {"-5"}, {"", "-5"}},
+        sorting_case{"SixteenBitWrapToZeroIsALevel", {"65536"}, {"65536", ""}},
+        sorting_case{"TwiceSixteenBitWrapIsALevel", {"131072"}, {"131072", ""}},
+        sorting_case{"SixteenBitWrapToOneIsATime", {"65537"}, {"", "65537"}},
+        sorting_case{"LeadingBlankSkipped", {" 45"}, {"", " 45"}},
+        sorting_case{"LeadingTabSkipped", {"\t7"}, {"", "\t7"}},
+        sorting_case{"SecondTimeWins", {"10", "20"}, {"", "20"}},
+        sorting_case{"SecondLevelWins", {"ABC", "XYZ"}, {"XYZ", ""}},
+        sorting_case{"LaterOfEachKindWins", {"10", "ABC", "20", "XYZ"}, {"XYZ", "20"}},
         sorting_case{"LevelOfTwentyFourCharacters",
                      {"ABCDEFGHIJKLMNOPQRSTUVWX"},
-                     "",
-                     "ABCDEFGHIJKLMNOPQRSTUVWX"},
-        sorting_case{"TimeOfNineCharacters", {"123456789"}, "123456789", ""},
-        sorting_case{"OneEmptyArgument", {""}, "", ""},
-        sorting_case{"AllArgumentsEmpty", {"", ""}, "", ""},
+                     {"ABCDEFGHIJKLMNOPQRSTUVWX", ""}},
+        sorting_case{"TimeOfNineCharacters", {"123456789"}, {"", "123456789"}},
+        sorting_case{"OneEmptyArgument", {""}, {"", ""}},
+        sorting_case{"AllArgumentsEmpty", {"", ""}, {"", ""}},
         // Named: the kind whatever the leading number.
-        sorting_case{"NumericLevelNamed", {"--security=100"}, "", "100"},
-        sorting_case{"ZeroTimeNamed", {"--time=0"}, "0", ""},
-        sorting_case{"BothNamedNumbers", {"--time=0", "--security=255"}, "0", "255"},
-        sorting_case{"LetteredTimeNamed", {"--time=V-SYSOP"}, "V-SYSOP", ""},
-        sorting_case{"LevelOfTenDigitsNamed", {"--security=1234567890"}, "", "1234567890"},
-        sorting_case{"NamedLevelBesideAnUnnamedTime", {"45", "--security=100"}, "45", "100"},
+        sorting_case{"NumericLevelNamed", {"--security=100"}, {"100", ""}},
+        sorting_case{"ZeroTimeNamed", {"--time=0"}, {"", "0"}},
+        sorting_case{"BothNamedNumbers", {"--time=0", "--security=255"}, {"255", "0"}},
+        sorting_case{"LetteredTimeNamed", {"--time=V-SYSOP"}, {"", "V-SYSOP"}},
+        sorting_case{"LevelOfTenDigitsNamed", {"--security=1234567890"}, {"1234567890", ""}},
+        sorting_case{"NamedLevelBesideAnUnnamedTime", {"45", "--security=100"}, {"100", "45"}},
         // Empty: that value stays, and alone it is a run as `""` is.
-        sorting_case{"EmptyNamedTimeAlone", {"--time="}, "", ""},
-        sorting_case{"EmptyNamedTimeKeepsTheLevel", {"--security=100", "--time="}, "", "100"},
+        sorting_case{"EmptyNamedTimeAlone", {"--time="}, {"", ""}},
+        sorting_case{"EmptyNamedTimeKeepsTheLevel", {"--security=100", "--time="}, {"100", ""}},
         // The last one of a kind wins, named or not.
-        sorting_case{"LaterNamedLevelWins", {"--security=10", "--security=20"}, "", "20"},
-        sorting_case{"UnnamedLevelAfterANamedOneWins", {"--security=10", "V-SYSOP"}, "", "V-SYSOP"},
-        sorting_case{"EmptyNamedTimeAfterATimeLeavesTheTime", {"45", "--time="}, "", ""},
+        sorting_case{"LaterNamedLevelWins", {"--security=10", "--security=20"}, {"20", ""}},
+        sorting_case{
+            "UnnamedLevelAfterANamedOneWins", {"--security=10", "V-SYSOP"}, {"V-SYSOP", ""}},
+        sorting_case{"EmptyNamedTimeAfterATimeLeavesTheTime", {"45", "--time="}, {"", ""}},
         // Not names: "=" missing, or after "--".
-        sorting_case{"NameWithoutEqualsIsALevel", {"--time"}, "", "--time"},
-        sorting_case{"NameAfterTheEndOfOptionsIsALevel", {"--", "--time=45"}, "", "--time=45"}),
+        sorting_case{"NameWithoutEqualsIsALevel", {"--time"}, {"--time", ""}},
+        sorting_case{"NameAfterTheEndOfOptionsIsALevel", {"--", "--time=45"}, {"--time=45", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct refusal_case {
@@ -146,7 +132,7 @@ class EndToEndArgumentRefusal : public ::testing::TestWithParam<refusal_case> {}
 TEST_P(EndToEndArgumentRefusal, TouchesNoFile) {
     const refusal_case& c = GetParam();
     scratch_dir dir;
-    const std::string original = testing::example("USERINFO.DAT");
+    const std::string original = testing::sample_text();
     dir.write("USERINFO.DAT", original);
 
     const auto result = run_quendix(dir.path(), c.args);
@@ -203,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EndToEndBatchFile, NamedValuesFromItsArguments) {
     if (!testing::windows_build()) GTEST_SKIP() << "a .BAT file needs the Windows build";
     scratch_dir dir;
-    const std::string original = testing::example("USERINFO.DAT");
+    const std::string original = testing::sample_text();
     dir.write("USERINFO.DAT", original);
     std::string program = "Z:" + std::string(QUENDIX_BINARY);
     std::replace(program.begin(), program.end(), '/', '\\');

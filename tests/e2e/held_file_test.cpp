@@ -46,7 +46,7 @@ class WindowsHeldUserFile : public ::testing::TestWithParam<held_case> {};
 TEST_P(WindowsHeldUserFile, WaitsThenStopsWithTheFilesAsTheyWere) {
     const held_case& c = GetParam();
     scratch_dir dir;
-    const std::string original = testing::example("USERINFO.DAT");
+    const std::string original = testing::sample_text();
     dir.write("USERINFO.DAT", original);
     dir.write("USERINFO.BAK", old_backup);
 
@@ -85,7 +85,7 @@ class WindowsUserFileLetGo : public ::testing::TestWithParam<held_case> {};
 TEST_P(WindowsUserFileLetGo, CompletesOnceLetGo) {
     const held_case& c = GetParam();
     scratch_dir dir;
-    const std::string original = testing::example("USERINFO.DAT");
+    const std::string original = testing::sample_text();
     dir.write("USERINFO.DAT", original);
     dir.write("USERINFO.BAK", old_backup);
 
@@ -118,7 +118,7 @@ class WindowsHeldUserFileShown : public ::testing::TestWithParam<held_case> {};
 TEST_P(WindowsHeldUserFileShown, ShowsWithoutWaiting) {
     const held_case& c = GetParam();
     scratch_dir dir;
-    const std::string original = testing::example("USERINFO.DAT");
+    const std::string original = testing::sample_text();
     dir.write("USERINFO.DAT", original);
 
     const auto started = clock_type::now();

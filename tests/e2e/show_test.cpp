@@ -42,7 +42,7 @@ std::map<std::string, entry_state> state_of(const scratch_dir& dir) {
     return state;
 }
 
-std::vector<std::string> sample_with(int line_number, const std::string& text) {
+std::vector<std::string> sample_lines_with(int line_number, const std::string& text) {
     std::vector<std::string> lines = sample_lines();
     lines.at(line_number - 1) = text;
     return lines;
@@ -67,7 +67,7 @@ void PrintTo(const show_case& c, std::ostream* os) {
 
 // The sample with an older backup and a new file left by an earlier run.
 void put_sample_and_more(const scratch_dir& dir) {
-    dir.write("USERINFO.DAT", testing::example("USERINFO.DAT"));
+    dir.write("USERINFO.DAT", testing::sample_text());
     dir.write("USERINFO.BAK", old_backup);
     dir.write("USERINFO.NEW", leftover_new_file);
 }
@@ -112,12 +112,12 @@ std::vector<show_case> show_cases() {
          values(U"V-USER", U"30"),
          0},
         {"NumericValues",
-         user_file(dos_lines(sample_with(12, "255"))),
+         user_file(dos_lines(sample_lines_with(12, "255"))),
          {"--show"},
          values(U"255", U"30"),
          0},
         {"EmptyValues",
-         user_file(dos_lines(sample_with(8, ""))),
+         user_file(dos_lines(sample_lines_with(8, ""))),
          {"--show"},
          values(U"V-USER", U""),
          0},
@@ -128,26 +128,24 @@ std::vector<show_case> show_cases() {
          0},
         // Cut at column 80, as the update's old values are.
         {"LongValuesCutAtTheEdge",
-         user_file(dos_lines(sample_with(8, std::string(500, 't')))),
+         user_file(dos_lines(sample_lines_with(8, std::string(500, 't')))),
          {"--show"},
          values(U"V-USER", std::u32string(50, U't')),
          0},
         {"SixtyCharacterLevelCutAtTheEdge",
-         user_file(dos_lines(sample_with(12, sixty_digits))),
+         user_file(dos_lines(sample_lines_with(12, sixty_digits))),
          {"--show"},
          values(shown(sixty_digits.substr(0, 45)), U"30"),
          0},
         // A line longer than any buffer is one line: line 12 is still the
         // twelfth.
         {"LongLineBeforeTheValues",
-         user_file(dos_lines(sample_with(3, std::string(10000, 'x')))),
+         user_file(dos_lines(sample_lines_with(3, std::string(10000, 'x')))),
          {"--show"},
          values(U"V-USER", U"30"),
          0},
         {"LowerCaseName",
-         [](const scratch_dir& dir) {
-             dir.write("userinfo.dat", testing::example("USERINFO.DAT"));
-         },
+         [](const scratch_dir& dir) { dir.write("userinfo.dat", testing::sample_text()); },
          {"--show"},
          values(U"V-USER", U"30"),
          0},
@@ -224,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndShow, ::testing::ValuesIn(show_cases(
 TEST(EndToEndShowPlanted, LinkedUserFileIsRefused) {
     QUENDIX_POSIX_ONLY("Wine shows a symbolic link as the file it names");
     scratch_dir elsewhere;
-    elsewhere.write("secret", dos_lines(sample_with(12, "the secret")));
+    elsewhere.write("secret", dos_lines(sample_lines_with(12, "the secret")));
     scratch_dir dir;
     std::filesystem::create_symlink(elsewhere / "secret", dir / "USERINFO.DAT");
     const auto before = state_of(dir);
