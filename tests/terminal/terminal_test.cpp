@@ -8,7 +8,6 @@
 #include "terminal/vterm_screen.hpp"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
@@ -19,14 +18,6 @@
 namespace {
 
 using namespace quendix::testing;
-
-// The palette index a DOS colour shows as: DOS numbers its colours
-// blue-green-red, the terminal red-green-blue; the bright ones are 8 up.
-shown_colour on_terminal(colour c) {
-    constexpr std::array<int, 8> ansi_of_dos = {0, 4, 2, 6, 1, 5, 3, 7};
-    const int dos = static_cast<int>(c);
-    return {shown_colour::indexed, ansi_of_dos[dos & 7] + (dos >= 8 ? 8 : 0)};
-}
 
 constexpr int palette_black = 0;
 constexpr int palette_light_grey = 7;
@@ -77,7 +68,7 @@ std::string describe_char(char32_t c) {
         const expected_screen::cell& c = screen.at(column, our_row);
         w.ch = c.ch;
         w.bg = on_black;
-        if (c.fg) w.fg = on_terminal(*c.fg);
+        if (c.fg) w.fg = dos_colour_on_terminal(static_cast<int>(*c.fg));
         w.colour_stated = c.fg.has_value();
         return w;
     };
