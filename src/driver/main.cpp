@@ -79,11 +79,13 @@ int main(int argc, char** argv) {
     if (fs::lock_current_directory(std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now())) == fs::directory_lock::busy)
         abort_on_other_run(con, startup_attribute, names->user_file);
+    // Looked at before the update opens the user file: from then on our own
+    // handle holds it as well.
     if (!wait_while_held(names->user_file, deadline))
         abort_on_held_file(con, startup_attribute, names->user_file);
 
-    update_user_info(con, startup_attribute, *names, sorted.values);
-    rotate_files(con, startup_attribute, *names);
+    const file_handle user_file = update_user_info(con, startup_attribute, *names, sorted.values);
+    rotate_files(con, startup_attribute, *names, user_file);
 
     con.move_cursor(35, 20);
     con.set_text_colour(light_cyan);
