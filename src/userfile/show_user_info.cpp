@@ -18,7 +18,7 @@ void show_user_info(console& con, text_attr startup_attribute, const user_file_n
         abort_on_file(con, startup_attribute, "Cannot open ", names.user_file, fs::last_error());
 
     dos_line_reader reader(in);
-    std::string piece;
+    std::string_view piece;
     // The beginning of each settable line, as much as its row can show.
     std::array<std::string, settable_lines.size()> values;
     for (int number = 1; number <= lines_in_user_file; ++number) {
