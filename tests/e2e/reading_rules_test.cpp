@@ -233,7 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
                      [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 17); }},
         failing_case{"UnendedLongLineFive", "", no_values, dos_lines(numbered_lines(1, 4)),
                      [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 4); },
-                     dos_lines(numbered_lines(1, 4)) + long_line(10000)}),
+                     dos_lines(numbered_lines(1, 4)) + long_line(10000)},
+        // The Ctrl-Z lies in the second read of the file; what follows it,
+        // in that read and in the next ones, would complete the 18 lines.
+        failing_case{"CtrlZBeyondTheFirstRead", "", level_and_time, dos_lines(numbered_lines(1, 4)),
+                     [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 4); },
+                     dos_lines(numbered_lines(1, 4)) + long_line(5000) + "\x1a" + long_line(5000) +
+                         "\r\n" + dos_lines(numbered_lines(6, 18))}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -8,8 +8,10 @@
 #include "support/run_process.hpp"
 #include "support/scratch_dir.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -18,7 +20,9 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace quendix::testing;
@@ -260,7 +264,7 @@ TEST(RunsAtOnce, WaitEndsAfterTenSecondsAndTheLockGoesWithAKilledRun) {
         EXPECT_EQ(waiting.out, screen.plain());
         EXPECT_EQ(waiting.err, "");
         EXPECT_GE(waited, std::chrono::milliseconds(9900));
-        EXPECT_LT(waited, std::chrono::seconds(13));
+        EXPECT_LT(waited, std::chrono::seconds(11));
         EXPECT_EQ(dir.names(), (names{"USERINFO.DAT", "USERINFO.NEW"}));
         EXPECT_EQ(dir.read("USERINFO.DAT"), original);
         EXPECT_EQ(dir.read("USERINFO.NEW"), held_new_file);
@@ -275,6 +279,91 @@ TEST(RunsAtOnce, WaitEndsAfterTenSecondsAndTheLockGoesWithAKilledRun) {
     EXPECT_LT(clock_type::now() - after_started, std::chrono::seconds(5));
     const auto problems = turn_taking_problems(dir, {after});
     EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+// The directory's lock, held by the test as another run would hold it.
+class held_lock {
+  public:
+    explicit held_lock(const scratch_dir& dir)
+        : fd_(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) release();
+    }
+    ~held_lock() { release(); }
+    held_lock(const held_lock&) = delete;
+    held_lock& operator=(const held_lock&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+    void release() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_;
+};
+
+// The lock comes late in the wait, and the run then meets a slow disk: the
+// wait's alarm must be gone by then, or it kills the run on its way.
+TEST(RunsAtOnce, LockGotLateInTheWaitThenASlowDisk) {
+    QUENDIX_REQUIRE_STRACE();
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+    held_lock other_run(dir);
+    ASSERT_TRUE(other_run.held());
+    // Slow enough to outlast the ten seconds, however late the run started.
+    const auto slow_disk =
+        strace_wrapper(dir, all_user_entries, {{"fsync", "delay_enter=3000000", "1"}});
+
+    const auto started = clock_type::now();
+    run late{{"LATE", "44"}, {}};
+    std::jthread waiter([&] { late.result = run_quendix(dir.path(), {"LATE", "44"}, slow_disk); });
+    std::this_thread::sleep_until(started + std::chrono::milliseconds(9300));
+    other_run.release();
+    waiter.join();
+
+    EXPECT_GT(clock_type::now() - started, std::chrono::milliseconds(12300));
+    const auto problems = turn_taking_problems(dir, {late});
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+// The alarm comes while the wait is being set up, before the waiting call
+// has begun (the timer's call returns late): the alarms that follow still
+// end the wait, which otherwise would last as long as the other run.
+TEST(RunsAtOnce, AlarmBeforeTheWaitBeginsStillEndsIt) {
+    QUENDIX_REQUIRE_STRACE();
+    scratch_dir dir;
+    const std::string original = example("USERINFO.DAT");
+    dir.write("USERINFO.DAT", original);
+    held_lock other_run(dir);
+    ASSERT_TRUE(other_run.held());
+    const auto late_timer =
+        strace_wrapper_for_unnamed_calls({{"setitimer", "delay_exit=11000000", "1"}});
+
+    const auto started = clock_type::now();
+    run_result waiting;
+    std::atomic<bool> ended = false;
+    std::jthread waiter([&] {
+        waiting = run_quendix(dir.path(), {"WAITER", "22"}, late_timer);
+        ended = true;
+    });
+    // A wait without end is ended by the other run letting go, after which
+    // the run would complete.
+    while (!ended && clock_type::now() - started < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto waited = clock_type::now() - started;
+    other_run.release();
+    waiter.join();
+
+    quendix::e2e::expected_screen screen;
+    quendix::e2e::put_other_run_at_banner(screen, "USERINFO.DAT");
+    EXPECT_EQ(waiting.status, 1);
+    EXPECT_EQ(waiting.out, screen.plain());
+    EXPECT_EQ(waiting.err, "");
+    // The timer's call did return late: the wait was set up after its ten seconds.
+    EXPECT_GE(waited, std::chrono::milliseconds(10900));
+    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_EQ(dir.names(), (names{"USERINFO.DAT"}));
+    EXPECT_EQ(dir.read("USERINFO.DAT"), original);
 }
 
 } // namespace

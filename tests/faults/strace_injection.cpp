@@ -65,6 +65,18 @@ std::vector<std::string> strace_wrapper(const scratch_dir& dir,
     return argv;
 }
 
+std::vector<std::string> strace_wrapper_for_unnamed_calls(const std::vector<injection>& faults) {
+    std::vector<std::string> argv{"strace",           "-f", "-qq", "-o", "/dev/null", "-E",
+                                  sanitizer_options()};
+    std::string traced = "trace=";
+    for (const auto& fault : faults) {
+        traced += (traced.back() == '=' ? "" : ",") + fault.syscall;
+        argv.insert(argv.end(), {"-e", describe(fault)});
+    }
+    argv.insert(argv.end(), {"-e", traced});
+    return argv;
+}
+
 std::vector<std::pair<std::string, int>> syscall_counts(const std::string& trace) {
     // "1234  openat(AT_FDCWD, ...": a call's first line; a call resumed after
     // an interruption begins with "<..." and is not counted again.

@@ -38,6 +38,10 @@ std::vector<std::string> strace_wrapper(const scratch_dir& dir,
                                         const std::vector<injection>& faults,
                                         const std::string& trace_file = "/dev/null");
 
+// A wrapper for run_quendix that injects the faults into calls that name no
+// entry (the timer's), counted over the whole run from its start.
+std::vector<std::string> strace_wrapper_for_unnamed_calls(const std::vector<injection>& faults);
+
 // The system calls of a recorded trace in the order first seen, each with the
 // number of times it was made.
 std::vector<std::pair<std::string, int>> syscall_counts(const std::string& trace);

@@ -61,8 +61,12 @@ pty_run_result run_on_pty(const std::filesystem::path& dir, std::vector<std::str
     }
     termios before{};
     if (tcgetattr(slave, &before) != 0) throw std::runtime_error("tcgetattr failed");
+    // [0] is read here, [1] is the child's standard error.
     int err_pipe[2] = {-1, -1};
     if (err == error_stream::pipe && pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
+    if (err == error_stream::other_terminal &&
+        openpty(&err_pipe[0], &err_pipe[1], nullptr, nullptr, &size) != 0)
+        throw std::runtime_error("openpty failed");
 
     std::vector<char*> c_args;
     for (auto& a : argv) c_args.push_back(a.data());

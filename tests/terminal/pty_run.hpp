@@ -7,15 +7,16 @@
 namespace quendix::testing {
 
 // Where the child's standard error goes; its standard output is always the
-// pseudo-terminal.
-enum class error_stream { terminal, null, pipe };
+// pseudo-terminal. `other_terminal`: a second pseudo-terminal, as a shell
+// in another window would give.
+enum class error_stream { terminal, null, pipe, other_terminal };
 
 struct pty_run_result {
     // The exit status, or 128 plus the signal that ended the process.
     int status = -1;
     // Everything the terminal side received, in order.
     std::string bytes;
-    // Standard error, when it went to a pipe.
+    // Standard error, when it went to a pipe or to the other terminal.
     std::string err;
     // The child did not finish in time and was killed.
     bool timed_out = false;

@@ -1,4 +1,5 @@
 // The program's real output in a real terminal emulator, cell by cell.
+#include "faults/strace_injection.hpp"
 #include "support/command_under_test.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/utf8.hpp"
@@ -6,12 +7,15 @@
 #include "terminal/vterm_screen.hpp"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -229,6 +233,11 @@ struct screen_case {
     int status;
     int prompt_row;
     error_stream err = error_stream::terminal;
+    // Failures injected into the calls on these entries, with strace.
+    std::vector<std::string> watched = {};
+    std::vector<injection> faults = {};
+    // Why the case cannot be made for the Windows build; null where it can.
+    const char* posix_only = nullptr;
 };
 
 // Bytes that a terminal would obey; each must show as its code page 437 glyph.
@@ -306,6 +315,39 @@ std::vector<screen_case> screen_cases() {
          1,
          14,
          error_stream::pipe},
+        // Standard error on a terminal that is not ours: nothing of the
+        // report shows here, and no row is kept for it.
+        {"UserFileIsADirectoryReportOnAnotherTerminal",
+         make_directory("USERINFO.DAT"),
+         {"V-SYSOP", "45"},
+         {
+             {20, 12, U"Cannot open ", white},
+             {32, 12, U"USERINFO.DAT", yellow},
+             {20, 13, U"Program Aborting", light_red},
+         },
+         1,
+         14,
+         error_stream::other_terminal,
+         {},
+         {},
+         "Wine's console is the one terminal it writes to"},
+        // A report one cell too long for its row ends before column 80: cut
+        // at its last blank, the rest on the next row at column 20.
+        {"ReportOf61CharactersCutBeforeColumn80",
+         put_sample,
+         {"V-SYSOP", "45"},
+         {
+             {20, 12, U"Cannot open ", white},
+             {32, 12, U"USERINFO.NEW", yellow},
+             {20, 13, U"Program Return: Cannot send after transport endpoint ", light_red},
+             {20, 14, U"shutdown", light_red},
+             {20, 15, U"Program Aborting", light_red},
+         },
+         1,
+         16,
+         error_stream::terminal,
+         {"USERINFO.NEW"},
+         {{"openat", "error=ESHUTDOWN"}}},
         {"NewFileIsADirectory",
          [](const scratch_dir& dir) {
              put_sample(dir);
@@ -337,6 +379,44 @@ std::vector<screen_case> screen_cases() {
                 }),
          1,
          20},
+        // Long reports below the old and new values: one that fits its row
+        // whole, up to column 78, and one cut at its last blank.
+        {"ReportOf59CharactersBelowTheValues",
+         put_sample,
+         {"V-SYSOP", "45"},
+         concat(std::vector<text_item>(typical_run_texts.begin(), typical_run_texts.end() - 1),
+                {
+                    {20, 17, U"Cannot rename ", white},
+                    {34, 17, U"USERINFO.NEW", yellow},
+                    {20, 18, U"Program Return: Interrupted system call should be restarted",
+                     light_red},
+                    {20, 19, U"Program Aborting", light_red},
+                }),
+         1,
+         20,
+         error_stream::terminal,
+         {"USERINFO.NEW"},
+         {{"rename", "error=ERESTART"}}},
+        {"ReportOf65CharactersBelowTheValues",
+         [](const scratch_dir& dir) {
+             put_sample(dir);
+             dir.write("USERINFO.BAK", "an older backup\r\n");
+         },
+         {"V-SYSOP", "45"},
+         concat(
+             std::vector<text_item>(typical_run_texts.begin(), typical_run_texts.end() - 1),
+             {
+                 {20, 17, U"Cannot delete ", white},
+                 {34, 17, U"USERINFO.BAK", yellow},
+                 {20, 18, U"Program Return: Invalid or incomplete multibyte or wide ", light_red},
+                 {20, 19, U"character", light_red},
+                 {20, 20, U"Program Aborting", light_red},
+             }),
+         1,
+         21,
+         error_stream::terminal,
+         {"USERINFO.BAK"},
+         {{"unlink", "error=EILSEQ"}}},
         // Refused before any file is touched.
         {"SecurityLevelTooLong",
          put_sample,
@@ -422,11 +502,16 @@ class TerminalScreen : public ::testing::TestWithParam<screen_case> {};
 // 80 x 24, the size most emulators open at, shows rows 1 to 24 as 80 x 25 does.
 TEST_P(TerminalScreen, ShowsExactlyTheDescribedCells) {
     const screen_case& c = GetParam();
+    if (c.posix_only != nullptr) QUENDIX_POSIX_ONLY(c.posix_only);
+    if (!c.faults.empty()) QUENDIX_REQUIRE_STRACE();
     for (const int rows : {25, 24}) {
         SCOPED_TRACE("80 x " + std::to_string(rows));
         scratch_dir dir;
         c.prepare(dir);
-        const pty_run_result run = run_quendix_on_pty(dir.path(), c.args, 80, rows, c.err);
+        std::vector<std::string> argv;
+        if (!c.faults.empty()) argv = strace_wrapper(dir, c.watched, c.faults);
+        argv = concat(concat(argv, quendix_command()), c.args);
+        const pty_run_result run = run_on_pty(dir.path(), argv, 80, rows, c.err);
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, c.status);
         EXPECT_FALSE(run.tty_settings_changed);
@@ -471,6 +556,75 @@ TEST(TerminalTypicalRun, SendsAtMost2000Bytes) {
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);
     EXPECT_LE(run.bytes.size(), 2000u);
+}
+
+// A failure below the old and new values, its report drawn among the
+// program's own bursts: the most a run sends.
+TEST(TerminalFailureScreen, SendsAtMost2000Bytes) {
+    QUENDIX_POSIX_ONLY("Wine, not the program, turns the console's cells into terminal bytes");
+    QUENDIX_REQUIRE_STRACE();
+    for (const auto& c : screen_cases()) {
+        if (c.name != "OldBackupIsADirectory" && c.name != "ReportOf65CharactersBelowTheValues")
+            continue;
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        c.prepare(dir);
+        std::vector<std::string> argv;
+        if (!c.faults.empty()) argv = strace_wrapper(dir, c.watched, c.faults);
+        argv = concat(concat(argv, quendix_command()), c.args);
+        const pty_run_result run = run_on_pty(dir.path(), argv, 80, 25);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_LE(run.bytes.size(), 2000u);
+    }
+}
+
+// A terminal that does not know its size (some serial lines report 0 x 0)
+// is taken to be 80 x 25 and gets the screen in colour.
+TEST(TerminalTypicalRun, TerminalWithoutASizeTakenAs80x25) {
+    QUENDIX_POSIX_ONLY("Wine's console keeps a size of its own");
+    struct size_case {
+        int columns;
+        int rows;
+    };
+    for (const size_case size : {size_case{0, 0}, size_case{0, 25}, size_case{80, 0}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+        scratch_dir dir;
+        put_sample(dir);
+        const pty_run_result run =
+            run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, size.columns, size.rows);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 0);
+        vterm_screen term(80, 25);
+        term.feed(run.bytes);
+        EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
+        expect_left_usable(term, 22);
+    }
+}
+
+// Another run holds the directory for the whole wait: its message in its
+// colours, in the failures' place.
+TEST(TerminalOtherRun, MessageInItsColours) {
+    QUENDIX_POSIX_ONLY("runs on Windows take turns by a mutex, which the test cannot hold");
+    scratch_dir dir;
+    put_sample(dir);
+    const int lock = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25);
+    close(lock);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    vterm_screen term(80, 25);
+    term.feed(run.bytes);
+    EXPECT_TRUE(shows(term,
+                      with_banner({
+                          {20, 12, U"USERINFO.DAT", yellow},
+                          {32, 12, U" is being changed by another run", white},
+                          {20, 13, U"Program Aborting", light_red},
+                      }),
+                      14));
+    expect_left_usable(term, 14);
 }
 
 TEST(TerminalTypicalRun, LargerTerminalShowsTheSameTopLeftAndNothingElse) {
