@@ -1,9 +1,9 @@
 #pragma once
 // The console the program draws on: the operations of the DOS text screen
-// and the colour numbers (console/attribute.hpp).
-#include "console/attribute.hpp"
-#include "console/display.hpp"
-#include "console/screen.hpp"
+// and the colour numbers (console/screen/attribute.hpp).
+#include "console/platform/display.hpp"
+#include "console/screen/attribute.hpp"
+#include "console/screen/screen.hpp"
 
 #include <string_view>
 

@@ -41,6 +41,10 @@ bool is_time_left(std::string_view argument) {
     return leading_number(argument) != 0;
 }
 
+line_kind kind_of(std::string_view argument) {
+    return is_time_left(argument) ? line_kind::time_left : line_kind::security_level;
+}
+
 sorted_arguments sort_arguments(const std::vector<std::string_view>& arguments) {
     sorted_arguments sorted;
     for (std::string_view argument : arguments) {
@@ -50,19 +54,12 @@ sorted_arguments sort_arguments(const std::vector<std::string_view>& arguments) 
             sorted.refusal = "A new value cannot contain a line break or a Ctrl-Z\n";
             return sorted;
         }
-        if (is_time_left(argument)) {
-            if (argument.size() > time_left_size) {
-                sorted.refusal = "A time left can have at most 9 characters\n";
-                return sorted;
-            }
-            sorted.time_left = argument;
-        } else {
-            if (argument.size() > security_level_size) {
-                sorted.refusal = "A security level can have at most 24 characters\n";
-                return sorted;
-            }
-            sorted.security_level = argument;
+        const settable_line& line = settable_line_of(kind_of(argument));
+        if (argument.size() > line.size_limit) {
+            sorted.refusal = too_long_refusal(line);
+            return sorted;
         }
+        sorted.values[line.kind] = argument;
     }
     return sorted;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "userfile/settable_lines.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,9 +23,6 @@ struct command_line {
 // argument is a value, however it is spelled.
 command_line read_command_line(const std::vector<std::string_view>& arguments);
 
-inline constexpr std::size_t security_level_size = 24;
-inline constexpr std::size_t time_left_size = 9;
-
 // The argument's leading integer as the standard text-to-integer conversion
 // reads it (white space, one sign, digits), as a 16-bit value, for digit
 // strings of any length.
@@ -32,12 +31,12 @@ std::uint16_t leading_number(std::string_view argument);
 // A non-zero leading number makes an argument a time left; anything else is
 // a security level.
 bool is_time_left(std::string_view argument);
+line_kind kind_of(std::string_view argument);
 
 struct sorted_arguments {
-    std::string security_level; // empty: unchanged
-    std::string time_left;      // empty: unchanged
+    new_values values;
     // Why an argument cannot be taken, as shown to the user; empty when all can.
-    std::string_view refusal;
+    std::string refusal;
 };
 
 // Sorts the arguments first to last; the last one of a kind wins. An

@@ -1,24 +1,10 @@
 #include "driver/usage.hpp"
 
 #include "console/ending.hpp"
+#include "driver/command_as_typed.hpp"
 #include "driver/placed_text.hpp"
 
-#include <string_view>
-
 namespace quendix {
-namespace {
-
-// The command as it is typed: a POSIX shell finds it only in lower case,
-// Windows whatever its case.
-#ifdef _WIN32
-constexpr std::string_view usage_form = "QUENDIX <new security> <time left>";
-constexpr std::string_view usage_example = "QUENDIX V-SYSOP 45";
-#else
-constexpr std::string_view usage_form = "quendix <new security> <time left>";
-constexpr std::string_view usage_example = "quendix V-SYSOP 45";
-#endif
-
-} // namespace
 
 void show_usage(console& con, text_attr startup_attribute, int status) {
     write_at(con, light_green, 20, 12, "Usage: ");

@@ -13,7 +13,7 @@ bool dos_text_writer::fail() {
 
 bool dos_text_writer::flush() {
     if (failed_) return false;
-    if (!fs::write_all(file_, pending_)) return fail();
+    if (!write_all(file_, pending_)) return fail();
     flushed_ += pending_.size();
     pending_.clear();
     return true;
@@ -44,17 +44,17 @@ bool dos_text_writer::drop_unfinished_line() {
 bool dos_text_writer::finish() {
     bool done = flush();
     if (done && !fs::force_to_disk(file_)) done = fail();
-    const fs::file_handle file = file_;
-    file_ = fs::no_file;
+    const file_handle file = file_;
+    file_ = no_file;
     if (!fs::close_file(file) && done) done = fail();
     return done;
 }
 
 void dos_text_writer::close_quietly() {
-    if (file_ == fs::no_file) return;
+    if (file_ == no_file) return;
     flush();
     fs::close_file(file_);
-    file_ = fs::no_file;
+    file_ = no_file;
 }
 
 } // namespace quendix

@@ -12,7 +12,7 @@ namespace quendix {
 // number; nothing written after a failure reaches the file.
 class dos_text_writer {
   public:
-    explicit dos_text_writer(fs::file_handle file) : file_(file) {}
+    explicit dos_text_writer(file_handle file) : file_(file) {}
     dos_text_writer(const dos_text_writer&) = delete;
     dos_text_writer& operator=(const dos_text_writer&) = delete;
     ~dos_text_writer() { close_quietly(); }
@@ -34,7 +34,7 @@ class dos_text_writer {
     bool flush();
     bool fail();
 
-    fs::file_handle file_;
+    file_handle file_;
     std::string pending_;
     // Bytes handed to the file, and where in it the unfinished line begins.
     std::uint64_t flushed_ = 0;

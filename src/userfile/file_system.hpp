@@ -2,15 +2,12 @@
 // The calls on files that differ between platforms: one implementation for
 // POSIX systems and one for Windows. Every call that fails leaves its reason
 // for last_error().
+#include "io/write_all.hpp"
+
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 namespace quendix::fs {
-
-// An open file: a descriptor on POSIX systems, a handle on Windows.
-using file_handle = std::intptr_t;
-inline constexpr file_handle no_file = -1;
 
 // The reason the last failed call gave: errno, or Windows' last error.
 int last_error();
@@ -35,8 +32,6 @@ file_handle open_new_file(const char* name, file_handle user_file);
 
 // Up to `size` bytes; 0 at the end of the file, -1 on failure.
 long read_some(file_handle file, char* buffer, std::size_t size);
-// All of the bytes, through partial writes; false on failure.
-bool write_all(file_handle file, std::string_view bytes);
 // Waits until the data is on the disk; a file system that cannot force its
 // data counts as done.
 bool force_to_disk(file_handle file);

@@ -1,7 +1,5 @@
 #include "userfile/file_system.hpp"
 
-#include "console/fd_output.hpp"
-
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -75,8 +73,7 @@ bool copy_bytes(int from, int to) {
         const long n = read_some(from, buffer, sizeof buffer);
         if (n < 0) return false;
         if (n == 0) return true;
-        if (!quendix::write_all(to, std::string_view(buffer, static_cast<std::size_t>(n))))
-            return false;
+        if (!write_all(to, std::string_view(buffer, static_cast<std::size_t>(n)))) return false;
     }
 }
 
@@ -174,10 +171,6 @@ long read_some(file_handle file, char* buffer, std::size_t size) {
         const ssize_t n = ::read(descriptor(file), buffer, size);
         if (n >= 0 || errno != EINTR) return static_cast<long>(n);
     }
-}
-
-bool write_all(file_handle file, std::string_view bytes) {
-    return quendix::write_all(descriptor(file), bytes);
 }
 
 bool force_to_disk(file_handle file) {

@@ -1,7 +1,5 @@
 #include "userfile/file_system.hpp"
 
-#include "console/handle_output.hpp"
-
 #include <aclapi.h>
 #include <iterator>
 #include <windows.h>
@@ -166,10 +164,6 @@ long read_some(file_handle file, char* buffer, std::size_t size) {
     if (!ReadFile(native(file), buffer, static_cast<DWORD>(size), &got, nullptr))
         return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     return static_cast<long>(got);
-}
-
-bool write_all(file_handle file, std::string_view bytes) {
-    return quendix::write_all(native(file), bytes);
 }
 
 bool force_to_disk(file_handle file) {

@@ -19,7 +19,7 @@ class dos_line_reader {
         error,
     };
 
-    explicit dos_line_reader(fs::file_handle file) : file_(file) {}
+    explicit dos_line_reader(file_handle file) : file_(file) {}
 
     // Fills `piece` with the next characters of the current line, up to and
     // including its line feed, or as far as the data read so far reaches.
@@ -31,7 +31,7 @@ class dos_line_reader {
     int error() const { return error_; }
 
   private:
-    fs::file_handle file_;
+    file_handle file_;
     char buffer_[4096];
     std::size_t start_ = 0;
     std::size_t end_ = 0;

@@ -6,8 +6,10 @@ namespace quendix {
 
 // Puts the new file in the place of the user file and keeps the replaced
 // one as the backup, dropping an older backup. The user file is never
-// missing where the file system has hard links. Any step that fails ends
-// the run with its message; the user file then holds the old text.
+// missing: the backup is a second name or a copy of it before the new file
+// replaces it in one step. Any step that fails ends the run with its
+// message. Until the replacement the user file holds the old text; when
+// only the directory could not be forced to disk, it holds the new one.
 void rotate_files(console& con, text_attr startup_attribute, const user_file_names& names);
 
 } // namespace quendix

@@ -11,32 +11,35 @@
 namespace quendix {
 namespace {
 
-constexpr int lines_in_user_file = 18;
-constexpr int time_left_line = 8;
-constexpr int security_level_line = 12;
-
 constexpr int report_column = 20;
 // No report shows more of an old value than a row holds.
 constexpr std::size_t shown_at_most = screen_columns;
 
 // The old value as far as its row reaches: a long line is cut at the screen's
 // edge instead of wrapping under the labels. Its line feed shows nothing.
-std::string_view visible_part(std::string_view value, std::string_view label) {
+std::string_view visible_part(std::string_view value, std::size_t label_size) {
     if (!value.empty() && value.back() == '\n') value.remove_suffix(1);
-    const std::size_t room = shown_at_most - (report_column - 1) - label.size();
+    const std::size_t room = shown_at_most - (report_column - 1) - label_size;
     return value.substr(0, room);
 }
 
-void show_change(console& con, int row, std::string_view old_label, std::string_view old_value,
-                 std::string_view new_label, std::string_view new_value) {
-    con.move_cursor(report_column, row);
+// "Old <label>: " and the old value, on the row below "New <label>: " and
+// the new one.
+void show_change(console& con, const settable_line& line, std::string_view old_value,
+                 std::string_view new_value) {
+    const std::size_t label_size = std::string_view("Old : ").size() + line.label.size();
+    con.move_cursor(report_column, line.report_row);
     con.set_text_colour(light_cyan);
-    con.write_text(old_label);
+    con.write_text("Old ");
+    con.write_text(line.label);
+    con.write_text(": ");
     con.set_text_colour(white);
-    con.write_text(visible_part(old_value, old_label));
+    con.write_text(visible_part(old_value, label_size));
     con.set_text_colour(light_cyan);
-    con.move_cursor(report_column, row + 1);
-    con.write_text(new_label);
+    con.move_cursor(report_column, line.report_row + 1);
+    con.write_text("New ");
+    con.write_text(line.label);
+    con.write_text(": ");
     con.set_text_colour(white);
     con.write_text(new_value);
     con.write_text("\n");
@@ -53,7 +56,7 @@ void show_change(console& con, int row, std::string_view old_label, std::string_
     con.set_text_colour(light_red);
     con.write_text("should have ");
     con.set_text_colour(white);
-    con.write_text("18 ");
+    con.write_text(std::to_string(lines_in_user_file) + " ");
     con.set_text_colour(light_red);
     con.write_text("lines, I only counted ");
     con.set_text_colour(white);
@@ -65,13 +68,13 @@ void show_change(console& con, int row, std::string_view old_label, std::string_
 } // namespace
 
 void update_user_info(console& con, text_attr startup_attribute, const user_file_names& names,
-                      std::string_view security_level, std::string_view time_left) {
-    const fs::file_handle in = fs::open_user_file(names.user_file);
-    if (in == fs::no_file)
+                      const new_values& values) {
+    const file_handle in = fs::open_user_file(names.user_file);
+    if (in == no_file)
         abort_on_file(con, startup_attribute, "Cannot open ", names.user_file, fs::last_error());
 
-    const fs::file_handle out = fs::open_new_file(names.new_file, in);
-    if (out == fs::no_file) {
+    const file_handle out = fs::open_new_file(names.new_file, in);
+    if (out == no_file) {
         const int error = fs::last_error();
         fs::close_file(in);
         abort_on_file(con, startup_attribute, "Cannot open ", names.new_file, error);
@@ -89,9 +92,8 @@ void update_user_info(console& con, text_attr startup_attribute, const user_file
     // The beginning of a replaced line, as much as its report can show.
     std::string old_value;
     for (int number = 1; number <= lines_in_user_file; ++number) {
-        std::string_view new_value;
-        if (number == security_level_line) new_value = security_level;
-        if (number == time_left_line) new_value = time_left;
+        const settable_line* settable = settable_line_at(number);
+        const std::string_view new_value = settable ? values[settable->kind] : std::string_view();
         old_value.clear();
         // A line goes over piece by piece, so that none is held whole.
         for (;;) {
@@ -117,11 +119,7 @@ void update_user_info(console& con, text_attr startup_attribute, const user_file
             if (got == dos_line_reader::outcome::line_ended) break;
         }
         if (new_value.empty()) continue;
-        if (number == security_level_line)
-            show_change(con, 12, "Old Security Level: ", old_value,
-                        "New Security Level: ", new_value);
-        else
-            show_change(con, 14, "Old Time Left: ", old_value, "New Time Left: ", new_value);
+        show_change(con, *settable, old_value, new_value);
         if (!writer.write(new_value) || !writer.write("\n")) {
             close_both();
             abort_on_file(con, startup_attribute, "Cannot write ", names.new_file, writer.error());

@@ -40,13 +40,12 @@ path temporary() {
 std::vector<std::pair<std::string, int>> record_calls(const std::vector<injection>& faults,
                                                       const path& parent = temporary()) {
     scratch_dir dir(parent);
-    scratch_dir record;
     lay_out(dir, sample_texts());
-    const std::string trace_file = (record / "trace").string();
-    const auto run = run_quendix(dir.path(), arguments,
-                                 strace_wrapper(dir, all_user_entries, faults, trace_file));
-    EXPECT_EQ(run.status, 0) << "the recorded run failed: " << run.out << run.err;
-    return syscall_counts(record.read("trace").value_or(""));
+    const auto run = run_injected(dir, arguments, all_user_entries, faults);
+    QUENDIX_EXPECT_ALL_FIRED(run);
+    EXPECT_EQ(run.result.status, 0)
+        << "the recorded run failed: " << run.result.out << run.result.err;
+    return syscall_counts(run.trace);
 }
 
 struct sweep_case {
@@ -68,9 +67,13 @@ std::string try_case(const sweep_case& c, const path& parent) {
     const install_texts texts = sample_texts();
     scratch_dir dir(parent);
     lay_out(dir, texts);
-    const auto run =
-        run_quendix(dir.path(), arguments, strace_wrapper(dir, all_user_entries, c.faults));
+    const auto injected = run_injected(dir, arguments, all_user_entries, c.faults);
+    const auto& run = injected.result;
     std::vector<std::string> problems = install_problems(dir, run, texts);
+    // The faults injected throughout were seen in the recorded run; a run
+    // that fails early never meets them. The swept one must be met.
+    for (const auto& never : unfired({c.faults.back()}, injected.trace))
+        problems.push_back(never + " never fired");
     if (c.kills && run.status != killed_status)
         problems.push_back("the kill did not land, status " + std::to_string(run.status));
     if (!c.kills && run.status != 0 && run.status != 1)
@@ -110,12 +113,14 @@ std::string sweep(const std::vector<sweep_case>& cases, const path& parent = tem
 
 // The run must have shown the calls a sweep is meant to reach; an empty or
 // foreign trace would make every sweep pass.
-void expect_file_work(const std::vector<std::pair<std::string, int>>& calls,
-                      const std::vector<std::string>& wanted) {
-    for (const auto& name : wanted)
+void expect_file_work(const std::vector<std::pair<std::string, int>>& calls) {
+    for (const auto& wanted : calls::file_work)
         EXPECT_TRUE(std::any_of(calls.begin(), calls.end(),
-                                [&](const auto& call) { return call.first == name; }))
-            << "no " << name << " in the recorded run";
+                                [&](const auto& call) {
+                                    return std::find(wanted.names.begin(), wanted.names.end(),
+                                                     call.first) != wanted.names.end();
+                                }))
+            << "no call to " << wanted.what << " in the recorded run";
 }
 
 // Each call failing, and the run killed at each call, with `fixed` injected
@@ -124,14 +129,16 @@ std::vector<sweep_case> every_call(const std::vector<std::pair<std::string, int>
                                    const std::vector<injection>& fixed) {
     std::vector<sweep_case> cases;
     for (const auto& [name, count] : calls) {
-        if (std::any_of(fixed.begin(), fixed.end(),
-                        [&](const auto& f) { return f.syscall == name; }))
+        if (std::any_of(fixed.begin(), fixed.end(), [&](const auto& f) {
+                return std::find(f.call.names.begin(), f.call.names.end(), name) !=
+                       f.call.names.end();
+            }))
             continue;
         for (int n = 1; n <= count; ++n) {
             std::vector<injection> failing = fixed;
-            failing.push_back({name, "error=EIO", std::to_string(n)});
+            failing.push_back({recorded(name), "error=EIO", std::to_string(n)});
             std::vector<injection> killed = fixed;
-            killed.push_back({name, "signal=KILL", std::to_string(n)});
+            killed.push_back({recorded(name), "signal=KILL", std::to_string(n)});
             cases.push_back({failing, false});
             cases.push_back({killed, true});
         }
@@ -139,15 +146,12 @@ std::vector<sweep_case> every_call(const std::vector<std::pair<std::string, int>
     return cases;
 }
 
-const std::vector<std::string> file_work{"openat", "read",   "write", "fsync",
-                                         "close",  "unlink", "link",  "rename"};
-
 } // namespace
 
 TEST(Sweep, EveryFileCallFailingOrKilledKeepsTheUserFileWhole) {
     QUENDIX_REQUIRE_STRACE();
     const auto calls = record_calls({});
-    expect_file_work(calls, file_work);
+    expect_file_work(calls);
 
     const std::vector<sweep_case> cases = every_call(calls, {});
     const std::string report = sweep(cases);
@@ -158,9 +162,9 @@ TEST(Sweep, EveryFileCallFailingOrKilledKeepsTheUserFileWhole) {
 // backup is a copy, so the user file keeps its name at every point.
 TEST(Sweep, EveryFileCallFailingOrKilledWithoutHardLinksKeepsTheUserFileWhole) {
     QUENDIX_REQUIRE_STRACE();
-    const injection no_links{"link", "error=EPERM", "1+"};
+    const injection no_links{calls::link, "error=EPERM", "1+"};
     const auto calls = record_calls({no_links});
-    expect_file_work(calls, file_work);
+    expect_file_work(calls);
 
     const std::vector<sweep_case> cases = every_call(calls, {no_links});
     const std::string report = sweep(cases);
@@ -173,7 +177,7 @@ TEST(Sweep, EveryFileCallFailingOrKilledOnFatKeepsTheUserFileWhole) {
     QUENDIX_REQUIRE_STRACE();
     QUENDIX_REQUIRE_FAT_VOLUME(fat);
     const auto calls = record_calls({}, fat.root());
-    expect_file_work(calls, file_work);
+    expect_file_work(calls);
 
     const std::vector<sweep_case> cases = every_call(calls, {});
     const std::string report = sweep(cases, fat.root());

@@ -72,13 +72,13 @@ void expect_content(const scratch_dir& dir, const std::string& name, content wha
     EXPECT_EQ(dir.read(name), expected(what, texts)) << name;
 }
 
-injection error(const char* syscall, const char* errno_name, const char* when = "1") {
-    return {syscall, std::string("error=") + errno_name, when};
+injection error(const file_call& call, const char* errno_name, const char* when = "1") {
+    return {call, std::string("error=") + errno_name, when};
 }
 
 // The call reports success and does nothing.
-injection pretend(const char* syscall) {
-    return {syscall, "retval=0", "1"};
+injection pretend(const file_call& call) {
+    return {call, "retval=0", "1"};
 }
 
 class InjectedFailure : public ::testing::TestWithParam<injected_case> {};
@@ -93,8 +93,9 @@ TEST_P(InjectedFailure, EndsAsTheFailedCallRequires) {
     lay_out(dir, texts);
     if (!c.leftover_new.empty()) dir.write("USERINFO.NEW", c.leftover_new);
 
-    const auto run =
-        run_quendix(dir.path(), {"V-SYSOP", "45"}, strace_wrapper(dir, c.watched, c.faults));
+    const auto injected = run_injected(dir, {"V-SYSOP", "45"}, c.watched, c.faults);
+    QUENDIX_EXPECT_ALL_FIRED(injected);
+    const auto& run = injected.result;
 
     const bool completes = c.report.empty();
     EXPECT_EQ(run.status, completes ? 0 : 1) << run.out << run.err;
@@ -120,7 +121,7 @@ const std::vector<std::string> watch_backup{"USERINFO.BAK"};
 const injected_case injected_cases[] = {
     {"OpenUserFileRefused",
      watch_user,
-     {error("openat", "EACCES")},
+     {error(calls::open, "EACCES")},
      "Cannot open USERINFO.DAT",
      "Permission denied",
      old_text,
@@ -128,7 +129,7 @@ const injected_case injected_cases[] = {
      old_backup},
     {"ReadUserFileFails",
      watch_user,
-     {error("read", "EIO")},
+     {error(calls::read, "EIO")},
      "Cannot read USERINFO.DAT",
      "Input/output error",
      old_text,
@@ -136,7 +137,7 @@ const injected_case injected_cases[] = {
      old_backup},
     {"OpenNewFileRefused",
      watch_new,
-     {error("openat", "EACCES")},
+     {error(calls::open, "EACCES")},
      "Cannot open USERINFO.NEW",
      "Permission denied",
      old_text,
@@ -144,7 +145,7 @@ const injected_case injected_cases[] = {
      old_backup},
     {"WriteNewFileFindsDiskFull",
      watch_new,
-     {error("write", "ENOSPC")},
+     {error(calls::write, "ENOSPC")},
      "Cannot write USERINFO.NEW",
      "No space left on device",
      old_text,
@@ -152,7 +153,7 @@ const injected_case injected_cases[] = {
      old_backup},
     {"FsyncNewFileFails",
      watch_new,
-     {error("fsync", "EIO")},
+     {error(calls::force_to_disk, "EIO")},
      "Cannot write USERINFO.NEW",
      "Input/output error",
      old_text,
@@ -161,7 +162,7 @@ const injected_case injected_cases[] = {
     // A file system that cannot force data to disk has nothing to wait for.
     {"FsyncNewFileUnsupported",
      watch_new,
-     {error("fsync", "EINVAL")},
+     {error(calls::force_to_disk, "EINVAL")},
      "All Done!",
      "",
      new_text,
@@ -170,7 +171,7 @@ const injected_case injected_cases[] = {
     // A write that takes no byte gives no error number.
     {"WriteNewFileTakesNothing",
      watch_new,
-     {{"write", "retval=0", "1"}},
+     {{calls::write, "retval=0", "1"}},
      "Cannot write USERINFO.NEW",
      "Unknown error",
      old_text,
@@ -178,7 +179,7 @@ const injected_case injected_cases[] = {
      old_backup},
     {"CloseNewFileFails",
      watch_new,
-     {error("close", "EIO")},
+     {error(calls::close, "EIO")},
      "Cannot write USERINFO.NEW",
      "Input/output error",
      old_text,
@@ -187,7 +188,7 @@ const injected_case injected_cases[] = {
     // Run as root over root's own file: the owner is already right.
     {"ChownRefusedOwnerAlreadyRight",
      watch_new,
-     {error("fchown", "EPERM")},
+     {error(calls::change_owner, "EPERM")},
      "All Done!",
      "",
      new_text,
@@ -197,18 +198,18 @@ const injected_case injected_cases[] = {
     // come back under its name): the run stops instead of writing into it.
     {"LeftoverNewFileStillThereWhenTheNewOneIsMade",
      watch_new,
-     {pretend("unlink")},
+     {pretend(calls::remove)},
      "Cannot open USERINFO.NEW",
      "File exists",
      old_text,
      leftover,
      old_backup,
      leftover_text},
-    // File systems without owners or permission bits (FAT) refuse both
-    // calls; the files already have what they can have.
-    {"NoOwnersOrPermissionBitsAsOnFat",
+    // A file system without permission bits (FAT) refuses them, for the new
+    // file and the copied backup; the files already have what they can have.
+    {"PermissionBitsRefusedAsOnFat",
      all_user_entries,
-     {error("link", "EPERM"), error("fchown", "ENOSYS", "1+"), error("fchmod", "ENOSYS", "1+")},
+     {error(calls::link, "EPERM"), error(calls::change_mode, "ENOSYS", "1+")},
      "All Done!",
      "",
      new_text,
@@ -216,7 +217,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"DeleteBackupRefused",
      {"USERINFO.BAK"},
-     {error("unlink", "EPERM")},
+     {error(calls::remove, "EPERM")},
      "Cannot delete USERINFO.BAK",
      "Operation not permitted",
      old_text,
@@ -225,7 +226,7 @@ const injected_case injected_cases[] = {
     // Hard links refused, as on FAT: the backup is a copy.
     {"LinkRefusedEPERM",
      watch_user,
-     {error("link", "EPERM")},
+     {error(calls::link, "EPERM")},
      "All Done!",
      "",
      new_text,
@@ -233,7 +234,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"LinkRefusedEOPNOTSUPP",
      watch_user,
-     {error("link", "EOPNOTSUPP")},
+     {error(calls::link, "EOPNOTSUPP")},
      "All Done!",
      "",
      new_text,
@@ -241,7 +242,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"LinkRefusedEMLINK",
      watch_user,
-     {error("link", "EMLINK")},
+     {error(calls::link, "EMLINK")},
      "All Done!",
      "",
      new_text,
@@ -249,7 +250,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"LinkRefusedENOSYS",
      watch_user,
-     {error("link", "ENOSYS")},
+     {error(calls::link, "ENOSYS")},
      "All Done!",
      "",
      new_text,
@@ -257,7 +258,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"LinkFails",
      watch_user,
-     {error("link", "EIO")},
+     {error(calls::link, "EIO")},
      "Cannot rename USERINFO.DAT",
      "Input/output error",
      old_text,
@@ -267,7 +268,7 @@ const injected_case injected_cases[] = {
     // no part of a copy is left as the backup.
     {"BackupCopyFindsDiskFull",
      watch_backup,
-     {error("link", "EPERM"), error("write", "ENOSPC")},
+     {error(calls::link, "EPERM"), error(calls::write, "ENOSPC")},
      "Cannot rename USERINFO.DAT",
      "No space left on device",
      old_text,
@@ -275,7 +276,7 @@ const injected_case injected_cases[] = {
      absent},
     {"BackupCopyUnreadable",
      watch_user,
-     {error("link", "EPERM"), error("read", "EIO", "2")},
+     {error(calls::link, "EPERM"), error(calls::read, "EIO", "2")},
      "Cannot rename USERINFO.DAT",
      "Input/output error",
      old_text,
@@ -283,7 +284,7 @@ const injected_case injected_cases[] = {
      absent},
     {"BackupCopyFsyncFails",
      watch_backup,
-     {error("link", "EPERM"), error("fsync", "EIO")},
+     {error(calls::link, "EPERM"), error(calls::force_to_disk, "EIO")},
      "Cannot rename USERINFO.DAT",
      "Input/output error",
      old_text,
@@ -291,7 +292,7 @@ const injected_case injected_cases[] = {
      absent},
     {"BackupCopyCloseFails",
      watch_backup,
-     {error("link", "EPERM"), error("close", "EIO")},
+     {error(calls::link, "EPERM"), error(calls::close, "EIO")},
      "Cannot rename USERINFO.DAT",
      "Input/output error",
      old_text,
@@ -300,7 +301,7 @@ const injected_case injected_cases[] = {
     // The old backup is still there when the copy is made.
     {"OldBackupStillThereWhenTheCopyIsMade",
      watch_backup,
-     {pretend("unlink"), error("link", "EPERM")},
+     {pretend(calls::remove), error(calls::link, "EPERM")},
      "Cannot rename USERINFO.DAT",
      "File exists",
      old_text,
@@ -308,7 +309,7 @@ const injected_case injected_cases[] = {
      old_backup},
     {"BackupCopyCreateRefused",
      watch_backup,
-     {error("link", "EPERM"), error("openat", "EACCES")},
+     {error(calls::link, "EPERM"), error(calls::open, "EACCES")},
      "Cannot rename USERINFO.DAT",
      "Permission denied",
      old_text,
@@ -316,7 +317,7 @@ const injected_case injected_cases[] = {
      absent},
     {"RenameNewFileFails",
      watch_new,
-     {error("rename", "EIO")},
+     {error(calls::rename, "EIO")},
      "Cannot rename USERINFO.NEW",
      "Input/output error",
      old_text,
@@ -325,7 +326,7 @@ const injected_case injected_cases[] = {
     // The copy is in place; the user file was never moved.
     {"RenameNewFileFailsAfterRefusedLink",
      all_user_entries,
-     {error("link", "EPERM"), error("rename", "EIO")},
+     {error(calls::link, "EPERM"), error(calls::rename, "EIO")},
      "Cannot rename USERINFO.NEW",
      "Input/output error",
      old_text,
@@ -335,7 +336,7 @@ const injected_case injected_cases[] = {
     // lock the run goes on, as where the directory cannot be locked.
     {"OpenDirectoryToLockRefused",
      {"."},
-     {error("openat", "EACCES")},
+     {error(calls::open, "EACCES")},
      "All Done!",
      "",
      new_text,
@@ -343,7 +344,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"LockUnsupported",
      {"."},
-     {error("flock", "EOPNOTSUPP", "1+")},
+     {error(calls::lock, "EOPNOTSUPP", "1+")},
      "All Done!",
      "",
      new_text,
@@ -351,7 +352,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"OpenDirectoryFails",
      {"."},
-     {error("openat", "EMFILE", "2")},
+     {error(calls::open, "EMFILE", "2")},
      "Cannot write the current directory",
      "Too many open files",
      new_text,
@@ -360,7 +361,7 @@ const injected_case injected_cases[] = {
     // Writable but not listable: nothing can be forced, and nothing is wrong.
     {"DirectoryNotListable",
      {"."},
-     {error("openat", "EACCES", "2")},
+     {error(calls::open, "EACCES", "2")},
      "All Done!",
      "",
      new_text,
@@ -368,7 +369,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"FsyncDirectoryFails",
      {"."},
-     {error("fsync", "EIO")},
+     {error(calls::force_to_disk, "EIO")},
      "Cannot write the current directory",
      "Input/output error",
      new_text,
@@ -376,7 +377,7 @@ const injected_case injected_cases[] = {
      old_text},
     {"FsyncDirectoryUnsupported",
      {"."},
-     {error("fsync", "EINVAL")},
+     {error(calls::force_to_disk, "EINVAL")},
      "All Done!",
      "",
      new_text,
@@ -406,8 +407,10 @@ TEST(InjectedFailureAsRoot, ChownRefusedForAnotherUsersFile) {
         dir.write("USERINFO.DAT", old_text);
         ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), c.uid, c.gid), 0);
 
-        const auto run = run_quendix(dir.path(), {"V-SYSOP", "45"},
-                                     strace_wrapper(dir, watch_new, {error("fchown", "EPERM")}));
+        const auto injected =
+            run_injected(dir, {"V-SYSOP", "45"}, watch_new, {error(calls::change_owner, "EPERM")});
+        QUENDIX_EXPECT_ALL_FIRED(injected);
+        const auto& run = injected.result;
 
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(on_screen(run.out, "Cannot open USERINFO.NEW")) << run.out;
@@ -434,8 +437,10 @@ TEST(InjectedFailureAsRoot, CopiedBackupKeepsOwnerAndMode) {
     ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), 4321, 4322), 0);
     ASSERT_EQ(chmod((dir / "USERINFO.DAT").c_str(), 0640), 0);
 
-    const auto run = run_quendix(dir.path(), {"V-SYSOP", "45"},
-                                 strace_wrapper(dir, watch_user, {error("link", "EPERM")}));
+    const auto injected =
+        run_injected(dir, {"V-SYSOP", "45"}, watch_user, {error(calls::link, "EPERM")});
+    QUENDIX_EXPECT_ALL_FIRED(injected);
+    const auto& run = injected.result;
 
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(dir.read("USERINFO.BAK"), old_text);
@@ -452,7 +457,7 @@ TEST(InjectedFailureAsRoot, CopiedBackupKeepsOwnerAndMode) {
 // was wider would keep reading what may be a password.
 TEST(InjectedDelay, FilesMadeAreNeverWiderThanTheUserFile) {
     QUENDIX_REQUIRE_STRACE();
-    const injection held_when_made{"openat", "delay_exit=1000000", "1"};
+    const injection held_when_made{calls::open, "delay_exit=1000000", "1"};
     struct made_case {
         const char* name;
         std::vector<std::string> watched;
@@ -460,7 +465,7 @@ TEST(InjectedDelay, FilesMadeAreNeverWiderThanTheUserFile) {
     };
     const made_case cases[] = {
         {"USERINFO.NEW", watch_new, {held_when_made}},
-        {"USERINFO.BAK", watch_backup, {error("link", "EPERM"), held_when_made}},
+        {"USERINFO.BAK", watch_backup, {error(calls::link, "EPERM"), held_when_made}},
     };
     // Nothing of the mode a file is made with is masked away.
     const quendix::e2e::scoped_umask open_mask(0);
@@ -473,10 +478,9 @@ TEST(InjectedDelay, FilesMadeAreNeverWiderThanTheUserFile) {
         const std::string made = (dir / c.name).string();
 
         std::atomic<bool> ended = false;
-        run_result run;
+        injected_run injected;
         std::jthread runner([&] {
-            run = run_quendix(dir.path(), {"V-SYSOP", "45"},
-                              strace_wrapper(dir, c.watched, c.faults));
+            injected = run_injected(dir, {"V-SYSOP", "45"}, c.watched, c.faults);
             ended = true;
         });
         mode_t widest = 0;
@@ -490,7 +494,8 @@ TEST(InjectedDelay, FilesMadeAreNeverWiderThanTheUserFile) {
         }
         runner.join();
 
-        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        QUENDIX_EXPECT_ALL_FIRED(injected);
+        EXPECT_EQ(injected.result.status, 0) << injected.result.out << injected.result.err;
         EXPECT_GT(looks, 0) << "the file was never seen";
         EXPECT_EQ(widest & ~user_file_mode, 0u) << "mode " << std::oct << widest;
     }

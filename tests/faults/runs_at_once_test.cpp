@@ -145,8 +145,11 @@ TEST_P(RunsAtOnce, TakeTurnsAndLoseNoUpdate) {
     const at_once_case& c = GetParam();
     const int rounds = windows_build() ? c.rounds_under_wine : c.rounds;
     std::vector<values> given;
-    for (int i = 1; i <= c.runs; ++i)
-        given.push_back({"L" + std::to_string(i) + "-LEVEL", std::to_string(i)});
+    for (int i = 1; i <= c.runs; ++i) {
+        std::string level = "L";
+        level += std::to_string(i);
+        given.push_back({level + "-LEVEL", std::to_string(i)});
+    }
     for (int round = 1; round <= rounds; ++round) {
         scratch_dir dir;
         dir.write("USERINFO.DAT", example("USERINFO.DAT"));
@@ -181,8 +184,10 @@ TEST(RunsAtOnce, SecondRunWaitsForASlowOne) {
     QUENDIX_REQUIRE_STRACE();
     scratch_dir dir;
     dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+    scratch_dir record;
+    const std::vector<injection> slow_fsync{{calls::force_to_disk, "delay_enter=1500000", "1"}};
     const auto slow_wrapper =
-        strace_wrapper(dir, all_user_entries, {{"fsync", "delay_enter=1500000", "1"}});
+        strace_wrapper(dir, all_user_entries, slow_fsync, (record / "trace").string());
 
     run slow{{"SLOW", "11"}, {}};
     std::jthread first([&] {
@@ -194,27 +199,50 @@ TEST(RunsAtOnce, SecondRunWaitsForASlowOne) {
     const auto waited = clock_type::now() - started;
     first.join();
 
+    EXPECT_EQ(unfired(slow_fsync, record.read("trace").value_or("")), names{});
     EXPECT_EQ(old_values_shown(next.result.out), (values{"SLOW", "11"})) << next.result.out;
     EXPECT_GT(waited, std::chrono::milliseconds(500));
     const auto problems = turn_taking_problems(dir, {slow, next});
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
-// The process of the command under test whose working directory is `dir`:
-// under strace, the traced one.
-pid_t command_in(const scratch_dir& dir) {
-    const auto binary = std::filesystem::canonical(QUENDIX_BINARY);
+// The processes whose working directory is `dir`: a run under strace is two.
+std::vector<pid_t> processes_in(const scratch_dir& dir) {
     const auto place = std::filesystem::canonical(dir.path());
+    std::vector<pid_t> found;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
         const std::string pid = entry.path().filename();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (std::filesystem::read_symlink(entry.path() / "exe", error) == binary &&
-            std::filesystem::read_symlink(entry.path() / "cwd", error) == place)
-            return std::stoi(pid);
+        if (std::filesystem::read_symlink(entry.path() / "cwd", error) == place)
+            found.push_back(std::stoi(pid));
     }
+    return found;
+}
+
+bool traced(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("TracerPid:", 0) == 0) return std::stoi(line.substr(10)) != 0;
+    return false;
+}
+
+// The run under strace in `dir`: the traced process there. Its /proc/PID/exe
+// would not do, as under qemu-user it names the emulator.
+pid_t command_in(const scratch_dir& dir) {
+    for (const pid_t pid : processes_in(dir))
+        if (traced(pid)) return pid;
     return -1;
 }
+
+// Kills whatever still runs in `dir` when the test leaves, however it
+// leaves: a stopped run would hold the thread that waits for it for ever.
+struct kill_left_in {
+    const scratch_dir& dir;
+    ~kill_left_in() {
+        for (const pid_t pid : processes_in(dir)) kill(pid, SIGKILL);
+    }
+};
 
 // A run stopped with the directory in hand (as by the shell's job control)
 // outlasts the wait of the next one, which gives up and touches nothing;
@@ -224,13 +252,19 @@ TEST(RunsAtOnce, WaitEndsAfterTenSecondsAndTheLockGoesWithAKilledRun) {
     scratch_dir dir;
     const std::string original = example("USERINFO.DAT");
     dir.write("USERINFO.DAT", original);
-    const auto stopping_wrapper =
-        strace_wrapper(dir, all_user_entries, {{"fsync", "signal=STOP", "1"}});
+    scratch_dir record;
+    const std::vector<injection> stop{{calls::force_to_disk, "signal=STOP", "1"}};
+    // The bound of the held run, should the test's own kill never come.
+    auto stopping_wrapper = std::vector<std::string>{"timeout", "-s", "KILL", "120"};
+    for (const auto& word :
+         strace_wrapper(dir, all_user_entries, stop, (record / "trace").string()))
+        stopping_wrapper.push_back(word);
 
     run_result holder;
     std::jthread first([&] {
         holder = run_quendix(dir.path(), {"HOLDER", "11"}, stopping_wrapper);
     });
+    const kill_left_in stopped_run_killed{dir};
     ASSERT_TRUE(wait_for_entry(dir, "USERINFO.NEW"));
     pid_t held_by = -1;
     for (int tries = 0; tries < 400 && held_by < 0; ++tries) {
@@ -273,6 +307,7 @@ TEST(RunsAtOnce, WaitEndsAfterTenSecondsAndTheLockGoesWithAKilledRun) {
     ASSERT_EQ(kill(held_by, SIGKILL), 0);
     first.join();
     EXPECT_EQ(holder.status, 128 + SIGKILL);
+    EXPECT_EQ(unfired(stop, record.read("trace").value_or("")), names{});
 
     const auto after_started = clock_type::now();
     const run after{{"AFTER", "33"}, run_quendix(dir.path(), {"AFTER", "33"})};
@@ -311,16 +346,20 @@ TEST(RunsAtOnce, LockGotLateInTheWaitThenASlowDisk) {
     held_lock other_run(dir);
     ASSERT_TRUE(other_run.held());
     // Slow enough to outlast the ten seconds, however late the run started.
-    const auto slow_disk =
-        strace_wrapper(dir, all_user_entries, {{"fsync", "delay_enter=3000000", "1"}});
+    const std::vector<injection> slow_disk{{calls::force_to_disk, "delay_enter=3000000", "1"}};
 
     const auto started = clock_type::now();
     run late{{"LATE", "44"}, {}};
-    std::jthread waiter([&] { late.result = run_quendix(dir.path(), {"LATE", "44"}, slow_disk); });
+    injected_run injected;
+    std::jthread waiter([&] {
+        injected = run_injected(dir, {"LATE", "44"}, all_user_entries, slow_disk);
+        late.result = injected.result;
+    });
     std::this_thread::sleep_until(started + std::chrono::milliseconds(9300));
     other_run.release();
     waiter.join();
 
+    QUENDIX_EXPECT_ALL_FIRED(injected);
     EXPECT_GT(clock_type::now() - started, std::chrono::milliseconds(12300));
     const auto problems = turn_taking_problems(dir, {late});
     EXPECT_TRUE(problems.empty()) << problems.front();
@@ -336,14 +375,16 @@ TEST(RunsAtOnce, AlarmBeforeTheWaitBeginsStillEndsIt) {
     dir.write("USERINFO.DAT", original);
     held_lock other_run(dir);
     ASSERT_TRUE(other_run.held());
-    const auto late_timer =
-        strace_wrapper_for_unnamed_calls({{"setitimer", "delay_exit=11000000", "1"}});
+    scratch_dir record;
+    const std::vector<injection> late_timer{
+        {{"set the timer", {"setitimer"}}, "delay_exit=11000000", "1"}};
+    const auto wrapper = strace_wrapper_for_unnamed_calls(late_timer, (record / "trace").string());
 
     const auto started = clock_type::now();
     run_result waiting;
     std::atomic<bool> ended = false;
     std::jthread waiter([&] {
-        waiting = run_quendix(dir.path(), {"WAITER", "22"}, late_timer);
+        waiting = run_quendix(dir.path(), {"WAITER", "22"}, wrapper);
         ended = true;
     });
     // A wait without end is ended by the other run letting go, after which
@@ -356,10 +397,10 @@ TEST(RunsAtOnce, AlarmBeforeTheWaitBeginsStillEndsIt) {
 
     quendix::e2e::expected_screen screen;
     quendix::e2e::put_other_run_at_banner(screen, "USERINFO.DAT");
+    EXPECT_EQ(unfired(late_timer, record.read("trace").value_or("")), names{});
     EXPECT_EQ(waiting.status, 1);
     EXPECT_EQ(waiting.out, screen.plain());
     EXPECT_EQ(waiting.err, "");
-    // The timer's call did return late: the wait was set up after its ten seconds.
     EXPECT_GE(waited, std::chrono::milliseconds(10900));
     EXPECT_LT(waited, std::chrono::seconds(20));
     EXPECT_EQ(dir.names(), (names{"USERINFO.DAT"}));

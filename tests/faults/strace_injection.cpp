@@ -2,6 +2,7 @@
 
 #include "support/run_process.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -50,8 +51,14 @@ std::optional<std::string> strace_unusable() {
     return std::nullopt;
 }
 
+file_call recorded(const std::string& name) {
+    return {name, {name}};
+}
+
 std::string describe(const injection& fault) {
-    return "inject=" + fault.syscall + ":" + fault.action + ":when=" + fault.when;
+    std::string names;
+    for (const auto& name : fault.call.names) names += (names.empty() ? "?" : ",?") + name;
+    return "inject=" + names + ":" + fault.action + ":when=" + fault.when;
 }
 
 std::vector<std::string> strace_wrapper(const scratch_dir& dir,
@@ -65,15 +72,102 @@ std::vector<std::string> strace_wrapper(const scratch_dir& dir,
     return argv;
 }
 
-std::vector<std::string> strace_wrapper_for_unnamed_calls(const std::vector<injection>& faults) {
-    std::vector<std::string> argv{"strace",           "-f", "-qq", "-o", "/dev/null", "-E",
+namespace {
+
+// One line of a trace: the process that made it, the call it belongs to
+// ("fsync" also for "<... fsync resumed>"; empty for a signal's line) and the
+// text after the process.
+struct trace_line {
+    std::string pid;
+    std::string call;
+    std::string text;
+};
+
+std::vector<trace_line> trace_lines(const std::string& trace) {
+    static const std::regex line_form(R"(^(?:(\d+)\s+)?(.*)$)");
+    static const std::regex call_form(
+        R"(^(?:<\.\.\. ([a-z_][a-z0-9_]*) resumed>|([a-z_][a-z0-9_]*)\())");
+    std::vector<trace_line> lines;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+        std::smatch parts;
+        if (!std::regex_match(line, parts, line_form)) continue;
+        trace_line parsed{parts[1], "", parts[2]};
+        std::smatch call;
+        if (std::regex_search(parsed.text, call, call_form))
+            parsed.call = call[1].matched ? call[1] : call[2];
+        lines.push_back(std::move(parsed));
+    }
+    return lines;
+}
+
+bool one_of(const file_call& call, const std::string& name) {
+    return std::find(call.names.begin(), call.names.end(), name) != call.names.end();
+}
+
+bool starts_with(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
+} // namespace
+
+bool fired(const injection& fault, const std::string& trace) {
+    const auto lines = trace_lines(trace);
+    if (starts_with(fault.action, "signal=")) {
+        // strace delivers it as the call returns: the process's next line is
+        // the signal, sent by the kernel, or its death by it.
+        std::string signal = fault.action.substr(7);
+        if (!starts_with(signal, "SIG")) signal = "SIG" + signal;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (!one_of(fault.call, lines[i].call)) continue;
+            for (std::size_t j = i + 1; j < lines.size(); ++j) {
+                if (lines[j].pid != lines[i].pid) continue;
+                const std::string& next = lines[j].text;
+                if ((starts_with(next, "--- " + signal + " {") &&
+                     next.find("SI_KERNEL") != std::string::npos) ||
+                    starts_with(next, "+++ killed by " + signal + " "))
+                    return true;
+                break;
+            }
+        }
+        return false;
+    }
+    const std::string mark = starts_with(fault.action, "delay_") ? "(DELAYED)" : "(INJECTED)";
+    return std::any_of(lines.begin(), lines.end(), [&](const trace_line& line) {
+        return one_of(fault.call, line.call) && line.text.find(mark) != std::string::npos;
+    });
+}
+
+std::vector<std::string> unfired(const std::vector<injection>& faults, const std::string& trace) {
+    std::vector<std::string> never;
+    for (const auto& fault : faults)
+        if (!fired(fault, trace)) never.push_back(describe(fault));
+    return never;
+}
+
+injected_run run_injected(const scratch_dir& dir, const std::vector<std::string>& args,
+                          const std::vector<std::string>& entries,
+                          const std::vector<injection>& faults) {
+    // The trace is kept out of the user's directory, whose entries are checked.
+    scratch_dir record;
+    const std::string trace_file = (record / "trace").string();
+    injected_run run;
+    run.result = run_quendix(dir.path(), args, strace_wrapper(dir, entries, faults, trace_file));
+    run.trace = record.read("trace").value_or("");
+    run.unfired = unfired(faults, run.trace);
+    return run;
+}
+
+std::vector<std::string> strace_wrapper_for_unnamed_calls(const std::vector<injection>& faults,
+                                                          const std::string& trace_file) {
+    std::vector<std::string> argv{"strace",           "-f", "-qq", "-o", trace_file, "-E",
                                   sanitizer_options()};
-    std::string traced = "trace=";
+    std::string traced;
     for (const auto& fault : faults) {
-        traced += (traced.back() == '=' ? "" : ",") + fault.syscall;
+        for (const auto& name : fault.call.names) traced += (traced.empty() ? "?" : ",?") + name;
         argv.insert(argv.end(), {"-e", describe(fault)});
     }
-    argv.insert(argv.end(), {"-e", traced});
+    argv.insert(argv.end(), {"-e", "trace=" + traced});
     return argv;
 }
 

@@ -347,7 +347,7 @@ std::vector<screen_case> screen_cases() {
          16,
          error_stream::terminal,
          {"USERINFO.NEW"},
-         {{"openat", "error=ESHUTDOWN"}}},
+         {{calls::open, "error=ESHUTDOWN"}}},
         {"NewFileIsADirectory",
          [](const scratch_dir& dir) {
              put_sample(dir);
@@ -396,7 +396,7 @@ std::vector<screen_case> screen_cases() {
          20,
          error_stream::terminal,
          {"USERINFO.NEW"},
-         {{"rename", "error=ERESTART"}}},
+         {{calls::rename, "error=ERESTART"}}},
         {"ReportOf65CharactersBelowTheValues",
          [](const scratch_dir& dir) {
              put_sample(dir);
@@ -416,7 +416,7 @@ std::vector<screen_case> screen_cases() {
          21,
          error_stream::terminal,
          {"USERINFO.BAK"},
-         {{"unlink", "error=EILSEQ"}}},
+         {{calls::remove, "error=EILSEQ"}}},
         // Refused before any file is touched.
         {"SecurityLevelTooLong",
          put_sample,
@@ -497,6 +497,21 @@ void PrintTo(const screen_case& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The case's command on an 80-column pseudo-terminal, behind strace where
+// it injects faults, each of which must have fired.
+pty_run_result run_case_on_pty(const screen_case& c, const scratch_dir& dir, int rows) {
+    if (c.faults.empty())
+        return run_on_pty(dir.path(), concat(quendix_command(), c.args), 80, rows, c.err);
+    const scratch_dir record;
+    const std::string trace_file = (record / "trace").string();
+    const auto argv = concat(
+        concat(strace_wrapper(dir, c.watched, c.faults, trace_file), quendix_command()), c.args);
+    const pty_run_result run = run_on_pty(dir.path(), argv, 80, rows, c.err);
+    for (const auto& never : unfired(c.faults, record.read("trace").value_or("")))
+        ADD_FAILURE() << never << " never fired";
+    return run;
+}
+
 class TerminalScreen : public ::testing::TestWithParam<screen_case> {};
 
 // 80 x 24, the size most emulators open at, shows rows 1 to 24 as 80 x 25 does.
@@ -508,10 +523,7 @@ TEST_P(TerminalScreen, ShowsExactlyTheDescribedCells) {
         SCOPED_TRACE("80 x " + std::to_string(rows));
         scratch_dir dir;
         c.prepare(dir);
-        std::vector<std::string> argv;
-        if (!c.faults.empty()) argv = strace_wrapper(dir, c.watched, c.faults);
-        argv = concat(concat(argv, quendix_command()), c.args);
-        const pty_run_result run = run_on_pty(dir.path(), argv, 80, rows, c.err);
+        const pty_run_result run = run_case_on_pty(c, dir, rows);
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, c.status);
         EXPECT_FALSE(run.tty_settings_changed);
@@ -569,10 +581,7 @@ TEST(TerminalFailureScreen, SendsAtMost2000Bytes) {
         SCOPED_TRACE(c.name);
         scratch_dir dir;
         c.prepare(dir);
-        std::vector<std::string> argv;
-        if (!c.faults.empty()) argv = strace_wrapper(dir, c.watched, c.faults);
-        argv = concat(concat(argv, quendix_command()), c.args);
-        const pty_run_result run = run_on_pty(dir.path(), argv, 80, 25);
+        const pty_run_result run = run_case_on_pty(c, dir, 25);
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, 1);
         EXPECT_LE(run.bytes.size(), 2000u);

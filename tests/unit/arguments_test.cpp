@@ -59,8 +59,8 @@ TEST(Arguments, SortedByKindLastOneWins) {
     for (const auto& c : cases) {
         const auto sorted = sort_arguments(c.args);
         EXPECT_EQ(sorted.refusal, "");
-        EXPECT_EQ(sorted.security_level, c.security_level);
-        EXPECT_EQ(sorted.time_left, c.time_left);
+        EXPECT_EQ(sorted.values[line_kind::security_level], c.security_level);
+        EXPECT_EQ(sorted.values[line_kind::time_left], c.time_left);
     }
 }
 

@@ -1,6 +1,6 @@
 // Glyphs of code page 437 and back: what the Windows console shows of a
 // report is put into the screen as the bytes of those glyphs.
-#include "console/cp437.hpp"
+#include "console/screen/cp437.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@ TEST(Cp437, GlyphsWithoutAByte) {
         char32_t glyph;
         std::uint8_t byte;
     };
-    for (const glyph_case c : {glyph_case{U' ', 0x20}, glyph_case{U'\u20AC', '?'},
-                               glyph_case{U'\u00E9', 0x82}, glyph_case{U'\U0001F600', '?'},
-                               glyph_case{U'\x1B', '?'}})
+    for (const glyph_case c :
+         {glyph_case{U' ', 0x20}, glyph_case{U'\u20AC', '?'}, glyph_case{U'\u00E9', 0x82},
+          glyph_case{U'\U0001F600', '?'}, glyph_case{U'\x1B', '?'}})
         EXPECT_EQ(cp437_byte_for(c.glyph), c.byte) << static_cast<unsigned>(c.glyph);
 }
 

@@ -1,7 +1,7 @@
-#include "console/report_lines.hpp"
-#include "console/screen.hpp"
-#include "console/shown_cells.hpp"
-#include "console/text_backend.hpp"
+#include "console/backends/plain_text_backend.hpp"
+#include "console/backends/shown_cells.hpp"
+#include "console/platform/report_lines.hpp"
+#include "console/screen/screen.hpp"
 
 #include <array>
 #include <gtest/gtest.h>

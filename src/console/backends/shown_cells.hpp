@@ -1,5 +1,5 @@
 #pragma once
-#include "console/screen.hpp"
+#include "console/screen/screen.hpp"
 
 namespace quendix {
 
@@ -29,12 +29,12 @@ class shown_cells {
     void mark(int column, int row, cell c) { shown_.set(column, row, c); }
     void mark_all(const screen& model) { shown_ = model; }
 
-    // Text that reached the device at the model's cursor by another way,
+    // Text that another writer put on the device at the model's cursor,
     // within the cursor's row; the model takes it too.
-    void take_foreign_text(screen& model, std::string_view bytes);
-    // A line feed that reached the device by another way: at the last row it
+    void take_other_text(screen& model, std::string_view text);
+    // A line feed that another writer put on the device: at the last row it
     // scrolled what the device shows. The model moves on as for its own.
-    void take_foreign_line_feed(screen& model);
+    void take_other_line_feed(screen& model);
 
   private:
     screen shown_;

@@ -1,7 +1,7 @@
 #pragma once
 // Where the screen is shown: one implementation for POSIX terminals and one
 // for the Windows console; plain text where standard output is neither.
-#include "console/screen.hpp"
+#include "console/screen/screen.hpp"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "console/attribute.hpp"
+#include "console/screen/attribute.hpp"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "console/terminal_backend.hpp"
+#include "console/backends/terminal_backend.hpp"
 
-#include "console/cp437.hpp"
+#include "console/screen/cp437.hpp"
 
 #include <algorithm>
 #include <array>
@@ -105,7 +105,7 @@ void terminal_backend::draw_changes(std::string& out, const screen& model) {
     }
 }
 
-std::string terminal_backend::update(const screen& model) {
+std::string terminal_backend::catch_up(const screen& model) {
     std::string out;
     draw_changes(out, model);
     move_to(out, model.cursor_column(), model.cursor_row());
@@ -133,16 +133,20 @@ std::string terminal_backend::finish(const screen& model) {
     return out;
 }
 
-void terminal_backend::record_foreign_text(screen& model, std::string_view bytes, bool line_feed) {
-    shown_.take_foreign_text(model, bytes);
+void terminal_backend::take_other_text(screen& model, std::string_view text, bool line_feed) {
+    shown_.take_other_text(model, text);
     // The model goes on at the next row, as the text's block does.
     if (line_feed)
-        shown_.take_foreign_line_feed(model);
+        shown_.take_other_line_feed(model);
     else
         model.write("\n");
     // Our next output is placed by an explicit move, whatever the terminal did.
     column_ = 0;
     row_ = 0;
+}
+
+std::size_t terminal_backend::room_for_other_text(const screen& model) const {
+    return static_cast<std::size_t>(screen_columns - model.cursor_column());
 }
 
 } // namespace quendix

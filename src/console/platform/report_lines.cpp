@@ -1,4 +1,4 @@
-#include "console/report_lines.hpp"
+#include "console/platform/report_lines.hpp"
 
 namespace quendix {
 

@@ -1,5 +1,6 @@
 #pragma once
-#include "console/screen.hpp"
+#include "console/backends/backend.hpp"
+#include "console/screen/screen.hpp"
 
 #include <string>
 #include <string_view>
@@ -15,19 +16,20 @@ std::string screen_as_text(const screen& model);
 // `last` is before `first`.
 void append_rows_as_text(std::string& out, const screen& model, int first, int last);
 
-// Plain text that other output (standard error on the same terminal) joins
-// at the cursor: the rows above it go out first, the others at the end, so
-// that the other text stands in its place among them.
-class plain_text_order {
+// Plain text that the other writer's text (standard error on the same
+// terminal) joins at the cursor: the rows above it go out first, the others
+// at the end, so that the other text stands in its place among them.
+class plain_text_backend final : public backend {
   public:
     // The rows not yet out above the cursor's row, then blanks up to the
-    // cursor's column: what must precede text written at the cursor.
-    std::string up_to_cursor(const screen& model) const;
-    // Text that went out at the cursor by the other way, and its line feed:
-    // the model takes both, and the text's row counts as out.
-    void take_other_text(screen& model, std::string_view text);
+    // cursor's column.
+    std::string catch_up(const screen& model) override;
+    // The other text's row counts as out.
+    void take_other_text(screen& model, std::string_view text, bool line_feed) override;
     // Every row not yet out: the whole screen when nothing went out before.
-    std::string rest(const screen& model) const;
+    std::string finish(const screen& model) override;
+    // Lines of text do not wrap: all of it at once.
+    std::size_t room_for_other_text(const screen& model) const override;
 
   private:
     int rows_out_ = 0; // the rows up to this one are out

@@ -1,11 +1,20 @@
-#include "console/fd_output.hpp"
+#include "io/write_all.hpp"
 
 #include <cerrno>
 #include <unistd.h>
 
 namespace quendix {
 
-bool write_all(int fd, std::string_view bytes) {
+file_handle standard_output() {
+    return STDOUT_FILENO;
+}
+
+file_handle standard_error() {
+    return STDERR_FILENO;
+}
+
+bool write_all(file_handle file, std::string_view bytes) {
+    const int fd = static_cast<int>(file);
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {

@@ -1,6 +1,7 @@
 #pragma once
-#include "console/screen.hpp"
-#include "console/shown_cells.hpp"
+#include "console/backends/backend.hpp"
+#include "console/backends/shown_cells.hpp"
+#include "console/screen/screen.hpp"
 
 #include <string>
 
@@ -9,22 +10,23 @@ namespace quendix {
 // Turns the screen into the bytes that make an ANSI terminal show it in its
 // top-left 80 x 25 cells (80 x 24 on a terminal of 24 rows). Each burst
 // carries only the cells that changed.
-class terminal_backend {
+class terminal_backend final : public backend {
   public:
     explicit terminal_backend(int terminal_rows) : terminal_rows_(terminal_rows) {}
 
     // A burst that brings the terminal up to date and leaves its cursor and
     // colours where the model has them, so that other output lands there.
     // The first one pushes what the terminal showed into its scrollback.
-    std::string update(const screen& model);
+    std::string catch_up(const screen& model) override;
+    // The other text ends before column 80, so that the terminal neither
+    // wraps nor scrolls it; our next output is placed by a move of our own.
+    void take_other_text(screen& model, std::string_view text, bool line_feed) override;
     // The last burst: up to date, then the terminal's colours and scroll
     // region restored, its cursor at column 1 below everything drawn, and
     // the rows from there down in the terminal's own colours.
-    std::string finish(const screen& model);
-    // Text of at most one row, and maybe the line feed behind it, that was
-    // written to the terminal at its cursor by another way; the model goes
-    // on at the next row either way.
-    void record_foreign_text(screen& model, std::string_view bytes, bool line_feed);
+    std::string finish(const screen& model) override;
+    // Up to the last column but one of the cursor's row.
+    std::size_t room_for_other_text(const screen& model) const override;
 
   private:
     void start(std::string& out, const screen& model);

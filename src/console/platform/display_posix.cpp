@@ -1,16 +1,15 @@
-#include "console/display.hpp"
+#include "console/platform/display.hpp"
 
-#include "console/fd_output.hpp"
-#include "console/report_lines.hpp"
-#include "console/terminal_backend.hpp"
-#include "console/text_backend.hpp"
+#include "console/backends/plain_text_backend.hpp"
+#include "console/backends/terminal_backend.hpp"
+#include "console/platform/report_lines.hpp"
+#include "io/write_all.hpp"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
@@ -20,13 +19,13 @@
 namespace quendix {
 
 struct display::state {
-    // Set where standard output is a terminal that holds our screen.
-    std::optional<terminal_backend> terminal;
+    // The terminal's bytes where standard output is a terminal that holds
+    // our screen, plain text otherwise.
+    std::unique_ptr<backend> output;
+    text_attr startup;
     int rows = screen_rows;
     // Standard error shows where standard output does.
     bool report_among_output = false;
-    // Plain text, with the report in its place among the rows.
-    plain_text_order plain;
 };
 
 namespace {
@@ -85,17 +84,19 @@ display display::for_standard_output() {
         const terminal_size size = size_of(STDOUT_FILENO);
         if (size.columns >= screen_columns && size.rows >= screen_rows - 1) {
             s->rows = size.rows < screen_rows ? size.rows : screen_rows;
-            s->terminal.emplace(size.rows);
+            s->output = std::make_unique<terminal_backend>(size.rows);
+            // A terminal cannot tell the colours of the cell under its
+            // cursor: the program starts in the terminal's own colours.
+            s->startup = terminal_default_attr;
         }
     }
+    if (!s->output) s->output = std::make_unique<plain_text_backend>();
     s->report_among_output = same_target(STDOUT_FILENO, STDERR_FILENO);
     return display(std::move(s));
 }
 
-// A terminal cannot tell the colours of the cell under its cursor: the
-// program starts in the terminal's own colours.
 text_attr display::startup_attribute() const {
-    return state_->terminal ? terminal_default_attr : text_attr{};
+    return state_->startup;
 }
 
 int display::rows() const {
@@ -110,34 +111,23 @@ void display::report_system_error(screen& model, int error_number) {
         write_all(STDERR_FILENO, report);
         return;
     }
-    if (state_->terminal) {
-        // A row at a time, each ending before column 80 so that the terminal
-        // neither wraps it nor scrolls, each placed by our own move.
-        const auto lines =
-            report_lines(report, static_cast<std::size_t>(screen_columns - model.cursor_column()));
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const bool last = i + 1 == lines.size();
-            write_all(STDOUT_FILENO, state_->terminal->update(model));
-            std::string piece(lines[i]);
-            if (last) piece += '\n';
-            write_all(STDERR_FILENO, piece);
-            state_->terminal->record_foreign_text(model, lines[i], last);
-        }
-        return;
+    // In its place among our rows, from the cursor's column, in pieces the
+    // back end can take at once.
+    backend& output = *state_->output;
+    const auto lines = report_lines(report, output.room_for_other_text(model));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool last = i + 1 == lines.size();
+        write_all(STDOUT_FILENO, output.catch_up(model));
+        std::string piece(lines[i]);
+        if (last) piece += '\n';
+        write_all(STDERR_FILENO, piece);
+        output.take_other_text(model, lines[i], last);
     }
-    // Plain text: the lines above the report first, then the report where
-    // its row is, from the cursor's column.
-    write_all(STDOUT_FILENO, state_->plain.up_to_cursor(model));
-    write_all(STDERR_FILENO, report + '\n');
-    state_->plain.take_other_text(model, report);
 }
 
+// Nobody is left to tell when the screen itself cannot be written.
 void display::finish(const screen& model) {
-    // Nobody is left to tell when the screen itself cannot be written.
-    if (state_->terminal)
-        write_all(STDOUT_FILENO, state_->terminal->finish(model));
-    else
-        write_all(STDOUT_FILENO, state_->plain.rest(model));
+    write_all(STDOUT_FILENO, state_->output->finish(model));
 }
 
 } // namespace quendix

@@ -1,6 +1,6 @@
-#include "console/text_backend.hpp"
+#include "console/backends/plain_text_backend.hpp"
 
-#include "console/cp437.hpp"
+#include "console/screen/cp437.hpp"
 
 namespace quendix {
 
@@ -27,7 +27,7 @@ std::string screen_as_text(const screen& model) {
     return out;
 }
 
-std::string plain_text_order::up_to_cursor(const screen& model) const {
+std::string plain_text_backend::catch_up(const screen& model) {
     std::string text;
     const int first = rows_out_ != 0 ? rows_out_ + 1 : model.first_used_row();
     if (first != 0) append_rows_as_text(text, model, first, model.cursor_row() - 1);
@@ -35,17 +35,23 @@ std::string plain_text_order::up_to_cursor(const screen& model) const {
     return text;
 }
 
-void plain_text_order::take_other_text(screen& model, std::string_view text) {
+// The model goes on at the next row even without the line feed, as the
+// terminal's does.
+void plain_text_backend::take_other_text(screen& model, std::string_view text, bool) {
     model.write(text);
     rows_out_ = model.cursor_row();
     model.write("\n");
 }
 
-std::string plain_text_order::rest(const screen& model) const {
+std::string plain_text_backend::finish(const screen& model) {
     if (rows_out_ == 0) return screen_as_text(model);
     std::string text;
     append_rows_as_text(text, model, rows_out_ + 1, model.last_used_row());
     return text;
+}
+
+std::size_t plain_text_backend::room_for_other_text(const screen&) const {
+    return std::string_view::npos;
 }
 
 } // namespace quendix

@@ -1,4 +1,4 @@
-#include "console/cp437.hpp"
+#include "console/screen/cp437.hpp"
 
 #include <array>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "console/shown_cells.hpp"
+#include "console/backends/shown_cells.hpp"
 
 #include <algorithm>
 
@@ -34,15 +34,15 @@ shown_cells::area shown_cells::changed_area(const screen& model) const {
     return a.empty() ? area{} : a;
 }
 
-void shown_cells::take_foreign_text(screen& model, std::string_view bytes) {
+void shown_cells::take_other_text(screen& model, std::string_view text) {
     const int column = model.cursor_column();
     const int row = model.cursor_row();
-    model.write(bytes);
-    const int end = std::min(column + static_cast<int>(bytes.size()), screen_columns + 1);
+    model.write(text);
+    const int end = std::min(column + static_cast<int>(text.size()), screen_columns + 1);
     for (int c = column; c < end; ++c) shown_.set(c, row, model.at(c, row));
 }
 
-void shown_cells::take_foreign_line_feed(screen& model) {
+void shown_cells::take_other_line_feed(screen& model) {
     if (model.cursor_row() == model.rows()) {
         shown_.set_attribute(model.attribute());
         shown_.move_cursor(1, model.rows());

@@ -1,0 +1,145 @@
+#include "console/platform/display.hpp"
+
+#include "console/backends/plain_text_backend.hpp"
+#include "console/platform/console_window_backend.hpp"
+#include "console/platform/report_lines.hpp"
+#include "console/screen/cp437.hpp"
+#include "io/write_all.hpp"
+
+#include <string>
+#include <windows.h>
+
+namespace quendix {
+
+struct display::state {
+    HANDLE out = INVALID_HANDLE_VALUE;
+    HANDLE err = INVALID_HANDLE_VALUE;
+    // The console window's calls where standard output is a console window
+    // of 80 x 24 or more, plain text otherwise.
+    std::unique_ptr<backend> output;
+    bool report_among_output = false; // standard error is the same console
+    int rows = screen_rows;
+    WORD startup = 0x07;
+};
+
+namespace {
+
+bool is_console(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
+}
+
+// The console takes UTF-16; pipes and files get the same UTF-8 bytes as on
+// other systems.
+void write_text(HANDLE handle, std::string_view utf8) {
+    if (utf8.empty()) return;
+    if (is_console(handle)) {
+        const int size = static_cast<int>(utf8.size());
+        std::wstring wide(static_cast<std::size_t>(size), L'\0');
+        const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), size);
+        DWORD put = 0;
+        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(n > 0 ? n : 0), &put, nullptr);
+        return;
+    }
+    write_all(reinterpret_cast<file_handle>(handle), utf8);
+}
+
+// The system's text for an error, on one line.
+std::wstring error_text(int error_number) {
+    if (error_number == 0) return L"Unknown error";
+    wchar_t buffer[512];
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
+                                       FORMAT_MESSAGE_MAX_WIDTH_MASK,
+                                   nullptr, static_cast<DWORD>(error_number), 0, buffer,
+                                   sizeof buffer / sizeof buffer[0], nullptr);
+    std::wstring text(buffer, n);
+    while (!text.empty() && (text.back() == L' ' || text.back() == L'\r' || text.back() == L'\n'))
+        text.pop_back();
+    if (text.empty()) text = L"Unknown error " + std::to_wstring(error_number);
+    return text;
+}
+
+std::string utf8_of(std::wstring_view wide) {
+    const int size = static_cast<int>(wide.size());
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+} // namespace
+
+display::display(std::unique_ptr<state> s) : state_(std::move(s)) {}
+display::display(display&&) noexcept = default;
+display& display::operator=(display&&) noexcept = default;
+display::~display() = default;
+
+display display::for_standard_output() {
+    auto s = std::make_unique<state>();
+    s->out = GetStdHandle(STD_OUTPUT_HANDLE);
+    s->err = GetStdHandle(STD_ERROR_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (is_console(s->out) && GetConsoleScreenBufferInfo(s->out, &info)) {
+        const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+        const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+        if (columns >= screen_columns && rows >= screen_rows - 1) {
+            s->rows = rows < screen_rows ? rows : screen_rows;
+            // The console, unlike a terminal, tells the colours of the cell
+            // under its cursor: those are the colours the program starts in.
+            WORD under_cursor = info.wAttributes;
+            DWORD read = 0;
+            if (ReadConsoleOutputAttribute(s->out, &under_cursor, 1, info.dwCursorPosition,
+                                           &read) &&
+                read == 1)
+                s->startup = under_cursor;
+            else
+                s->startup = info.wAttributes;
+            s->output = std::make_unique<console_window_backend>(
+                s->out, COORD{info.srWindow.Left, info.srWindow.Top}, s->startup);
+        }
+    }
+    if (!s->output) s->output = std::make_unique<plain_text_backend>();
+    // The console is one screen whichever handle writes to it.
+    s->report_among_output = is_console(s->out) && is_console(s->err);
+    return display(std::move(s));
+}
+
+int display::rows() const {
+    return state_->rows;
+}
+
+text_attr display::startup_attribute() const {
+    return text_attr{static_cast<std::uint8_t>(state_->startup & 0xFF)};
+}
+
+void display::report_system_error(screen& model, int error_number) {
+    const std::wstring report = L"Program Return: " + error_text(error_number);
+    if (!state_->report_among_output) {
+        write_text(state_->err, utf8_of(report + L"\n"));
+        return;
+    }
+    // What the screen shows of it: one code page 437 byte for each character.
+    std::string shown_as;
+    for (const wchar_t c : report) shown_as += static_cast<char>(cp437_byte_for(c));
+    // In its place among our rows, from the cursor's column, in pieces the
+    // back end can take at once.
+    backend& output = *state_->output;
+    const auto lines = report_lines(shown_as, output.room_for_other_text(model));
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const bool last = i + 1 == lines.size();
+        write_text(state_->out, output.catch_up(model));
+        std::wstring piece = report.substr(from, lines[i].size());
+        from += lines[i].size();
+        if (last) piece += L'\n';
+        DWORD put = 0;
+        WriteConsoleW(state_->err, piece.data(), static_cast<DWORD>(piece.size()), &put, nullptr);
+        output.take_other_text(model, lines[i], last);
+    }
+}
+
+void display::finish(const screen& model) {
+    write_text(state_->out, state_->output->finish(model));
+}
+
+} // namespace quendix
