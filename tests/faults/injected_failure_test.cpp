@@ -1,7 +1,8 @@
-#include "e2e/e2e_support.hpp"
 #include "install_check.hpp"
 #include "strace_injection.hpp"
+#include "support/file_modes.hpp"
 #include "support/run_process.hpp"
+#include "support/sample.hpp"
 #include "support/scratch_dir.hpp"
 
 #include <atomic>
@@ -87,7 +88,7 @@ TEST_P(InjectedFailure, EndsAsTheFailedCallRequires) {
     QUENDIX_REQUIRE_STRACE();
     const auto& c = GetParam();
     scratch_dir dir;
-    const std::string old_text = example("USERINFO.DAT");
+    const std::string old_text = sample_text();
     const install_texts texts{old_text, with_values(old_text, "V-SYSOP", "45"), older_backup,
                               "NOTES.TXT", "not the program's\r\n"};
     lay_out(dir, texts);
@@ -403,7 +404,7 @@ TEST(InjectedFailureAsRoot, ChownRefusedForAnotherUsersFile) {
                                 owner_case{"root's file of another group", 0, 4322}}) {
         SCOPED_TRACE(c.name);
         scratch_dir dir;
-        const std::string old_text = example("USERINFO.DAT");
+        const std::string old_text = sample_text();
         dir.write("USERINFO.DAT", old_text);
         ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), c.uid, c.gid), 0);
 
@@ -432,7 +433,7 @@ TEST(InjectedFailureAsRoot, CopiedBackupKeepsOwnerAndMode) {
     QUENDIX_REQUIRE_STRACE();
     if (geteuid() != 0) GTEST_SKIP() << "only root gives the copy away";
     scratch_dir dir;
-    const std::string old_text = example("USERINFO.DAT");
+    const std::string old_text = sample_text();
     dir.write("USERINFO.DAT", old_text);
     ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), 4321, 4322), 0);
     ASSERT_EQ(chmod((dir / "USERINFO.DAT").c_str(), 0640), 0);
@@ -468,12 +469,12 @@ TEST(InjectedDelay, FilesMadeAreNeverWiderThanTheUserFile) {
         {"USERINFO.BAK", watch_backup, {error(calls::link, "EPERM"), held_when_made}},
     };
     // Nothing of the mode a file is made with is masked away.
-    const quendix::e2e::scoped_umask open_mask(0);
+    const scoped_umask open_mask(0);
     const mode_t user_file_mode = 0600;
     for (const made_case& c : cases) {
         SCOPED_TRACE(c.name);
         scratch_dir dir;
-        dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+        dir.write("USERINFO.DAT", sample_text());
         ASSERT_EQ(chmod((dir / "USERINFO.DAT").c_str(), user_file_mode), 0);
         const std::string made = (dir / c.name).string();
 

@@ -1,12 +1,17 @@
 // The program's real output in a real terminal emulator, cell by cell.
 #include "faults/strace_injection.hpp"
 #include "support/command_under_test.hpp"
+#include "support/expected_screen.hpp"
+#include "support/run_process.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/screen_cases.hpp"
 #include "support/utf8.hpp"
 #include "terminal/pty_run.hpp"
 #include "terminal/vterm_screen.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -22,70 +27,8 @@ namespace {
 
 using namespace quendix::testing;
 
-// The palette index each DOS colour shows as.
-constexpr int black = 0;        // DOS 0
-constexpr int cyan = 6;         // DOS 3
-constexpr int light_grey = 7;   // DOS 7
-constexpr int light_blue = 12;  // DOS 9
-constexpr int light_green = 10; // DOS 10
-constexpr int light_cyan = 14;  // DOS 11
-constexpr int light_red = 9;    // DOS 12
-constexpr int yellow = 11;      // DOS 14
-constexpr int white = 15;       // DOS 15
-
-// A text at (column, row) in one foreground colour on black. Later items
-// overwrite earlier ones, as later writes do on the screen.
-struct text_item {
-    int column;
-    int row;
-    std::u32string text;
-    int colour;
-};
-
-std::vector<text_item> banner() {
-    const std::u32string rule(38, U'═');
-    std::vector<text_item> items = {{20, 5, U"╔" + rule + U"╗", light_blue}};
-    for (int row = 6; row <= 9; ++row) {
-        items.push_back({20, row, U"║", light_blue});
-        items.push_back({59, row, U"║", light_blue});
-    }
-    items.push_back({20, 10, U"╚" + rule + U"╝", light_blue});
-    items.push_back({30, 6, U"Quendix", yellow});
-    items.push_back({34, 7, U"version 1.1", cyan});
-    items.push_back({31, 8, U"by the Quendix developers", white});
-    items.push_back({25, 9, U"Quendix Home BBS  555-0142", light_green});
-    return items;
-}
-
-std::vector<text_item> with_banner(const std::vector<text_item>& texts) {
-    std::vector<text_item> items = banner();
-    items.insert(items.end(), texts.begin(), texts.end());
-    return items;
-}
-
-// What the typical run `V-SYSOP 45` on the sample file leaves below the banner.
-const std::vector<text_item> typical_run_texts = {
-    {20, 12, U"Old Security Level: ", light_cyan},
-    {40, 12, U"V-USER", white},
-    {20, 13, U"New Security Level: ", light_cyan},
-    {40, 13, U"V-SYSOP", white},
-    {20, 14, U"Old Time Left: ", light_cyan},
-    {35, 14, U"30", white},
-    {20, 15, U"New Time Left: ", light_cyan},
-    {35, 15, U"45", white},
-    {35, 20, U"All Done!", light_cyan},
-};
-
-// The system's text for a directory opened as the user file: the same
-// length on both systems, so the report wraps at the same place.
-std::u32string directory_error() {
-    return windows_build() ? U"Access denied." : U"Is a directory";
-}
-
-// The same for a directory where the old backup was, which is deleted.
-std::u32string backup_directory_error() {
-    return windows_build() ? U"Access denied." : U"Is a directory";
-}
+constexpr int palette_black = 0;
+constexpr int palette_light_grey = 7;
 
 // Wine hides the cursor while it draws, which the Windows build cannot help.
 std::string without_wine_cursor_hiding(std::string bytes) {
@@ -108,6 +51,7 @@ struct expected_cell {
     char32_t ch = U' ';
     shown_colour fg;
     shown_colour bg;
+    bool colour_stated = false;
 };
 
 std::string describe_char(char32_t c) {
@@ -118,43 +62,39 @@ std::string describe_char(char32_t c) {
 }
 
 // The terminal holds our screen's rows above the prompt's row, blank on
-// black with the items on it, in its top-left 80 columns; every other cell,
+// black with the texts on it, in its top-left 80 columns; every other cell,
 // from the prompt's row down and right of column 80, is blank in the
 // terminal's own colours. After the terminal scrolled by `scrolled` rows,
 // our screen sits that many rows higher.
-::testing::AssertionResult shows(const vterm_screen& term, const std::vector<text_item>& items,
+::testing::AssertionResult shows(const vterm_screen& term, const expected_screen& screen,
                                  int prompt_row, int scrolled = 0) {
-    const shown_colour terminal_default{};
-    const shown_colour on_black{shown_colour::indexed, black};
-    std::vector<expected_cell> want(static_cast<std::size_t>(term.columns() * term.rows()));
-    auto cell = [&](int column, int row) -> expected_cell& {
-        return want[static_cast<std::size_t>((row - 1) * term.columns() + column - 1)];
+    const shown_colour on_black{shown_colour::indexed, palette_black};
+    const auto wanted = [&](int column, int row) {
+        const int our_row = row + scrolled;
+        expected_cell w;
+        if (column > 80 || our_row < 1 || our_row >= prompt_row) return w;
+        const expected_screen::cell& c = screen.at(column, our_row);
+        w.ch = c.ch;
+        w.bg = on_black;
+        if (c.fg) w.fg = dos_colour_on_terminal(static_cast<int>(*c.fg));
+        w.colour_stated = c.fg.has_value();
+        return w;
     };
     for (int row = 1; row <= term.rows(); ++row) {
-        const int our_row = row + scrolled;
-        for (int column = 1; column <= term.columns(); ++column)
-            cell(column, row).bg =
-                column <= 80 && our_row >= 1 && our_row < prompt_row ? on_black : terminal_default;
-    }
-    for (const auto& item : items) {
-        const int row = item.row - scrolled;
-        if (row < 1 || row > term.rows()) continue;
-        for (std::size_t i = 0; i < item.text.size(); ++i)
-            cell(item.column + static_cast<int>(i),
-                 row) = {item.text[i], {shown_colour::indexed, item.colour}, on_black};
-    }
-
-    for (int row = 1; row <= term.rows(); ++row) {
         for (int column = 1; column <= term.columns(); ++column) {
-            const expected_cell& w = cell(column, row);
+            const expected_cell w = wanted(column, row);
             const shown_cell got = term.at(column, row);
             const bool blank = w.ch == U' ';
+            if (!blank && !w.colour_stated)
+                return ::testing::AssertionFailure() << "the expected screen states no colour at ("
+                                                     << column << ", " << row << ")";
             // A blank shows only its background.
-            const bool same = got.ch == w.ch && same_colour(got.bg, w.bg, black) &&
-                              (blank || (same_colour(got.fg, w.fg, light_grey) && !got.blink));
+            const bool same =
+                got.ch == w.ch && same_colour(got.bg, w.bg, palette_black) &&
+                (blank || (same_colour(got.fg, w.fg, palette_light_grey) && !got.blink));
             if (same) continue;
             std::string wanted_row;
-            for (int c = 1; c <= term.columns(); ++c) wanted_row += utf8(cell(c, row).ch);
+            for (int c = 1; c <= term.columns(); ++c) wanted_row += utf8(wanted(c, row).ch);
             while (!wanted_row.empty() && wanted_row.back() == ' ') wanted_row.pop_back();
             return ::testing::AssertionFailure()
                    << "first difference at (" << column << ", " << row << "):\n  expected "
@@ -186,356 +126,175 @@ void expect_left_usable(const vterm_screen& term, int prompt_row) {
     EXPECT_EQ(term.bells(), 0);
 }
 
-std::vector<std::string> sample_lines() {
-    std::vector<std::string> lines;
-    std::istringstream in(example("USERINFO.DAT"));
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-void put_sample(const scratch_dir& dir) {
-    dir.write("USERINFO.DAT", example("USERINFO.DAT"));
-}
-
-// The sample file with line 8 and line 12 (1-based) replaced.
-std::function<void(const scratch_dir&)> sample_with(std::string time_left,
-                                                    std::string security_level) {
-    return [=](const scratch_dir& dir) {
-        std::vector<std::string> lines = sample_lines();
-        lines.at(7) = time_left;
-        lines.at(11) = security_level;
-        dir.write("USERINFO.DAT", dos_lines(lines));
-    };
-}
-
-std::function<void(const scratch_dir&)> make_directory(std::string name) {
-    return [=](const scratch_dir& dir) { std::filesystem::create_directory(dir / name); };
-}
-
-template <typename T> std::vector<T> concat(std::vector<T> a, const std::vector<T>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// The command as it is typed: lower case where names are case-sensitive.
-std::u32string command_name() {
-    return windows_build() ? U"QUENDIX" : U"quendix";
-}
-
-struct screen_case {
-    std::string name;
-    std::function<void(const scratch_dir&)> prepare;
-    std::vector<std::string> args;
-    std::vector<text_item> texts; // below or over the banner
-    int status;
-    int prompt_row;
-    error_stream err = error_stream::terminal;
-    // Failures injected into the calls on these entries, with strace.
-    std::vector<std::string> watched = {};
-    std::vector<injection> faults = {};
-    // Why the case cannot be made for the Windows build; null where it can.
-    const char* posix_only = nullptr;
-};
-
-// Bytes that a terminal would obey; each must show as its code page 437 glyph.
-const std::string hostile_security_level = "\x1b[2J\x1b]0;title\x07\x08\x09\x7f\x9b"
-                                           "\x80\xb0\xc9\xe1\xfe\xff\x01\x0b\x0c\x1f";
-const std::string hostile_time_left =
-    std::string("\x1b") + "c" + "\x1b[?25l\x0e\x1b(0q" + std::string{'\x0f', '\0', 'x'};
-
-const std::vector<text_item> hostile_run_texts = {
-    {20, 12, U"Old Security Level: ", light_cyan},
-    {40, 12, U"←[2J←]0;title•◘○⌂¢Ç░╔ß■\u00A0☺♂♀▼", white},
-    {20, 13, U"New Security Level: ", light_cyan},
-    {40, 13, U"V-SYSOP", white},
-    {20, 14, U"Old Time Left: ", light_cyan},
-    {35, 14, U"←c←[?25l♫←(0q☼ x", white},
-    {20, 15, U"New Time Left: ", light_cyan},
-    {35, 15, U"45", white},
-    {35, 20, U"All Done!", light_cyan},
-};
-
-const std::string sixty_digits = [] {
-    std::string s;
-    for (int i = 0; i < 60; ++i) s += static_cast<char>('0' + i % 10);
-    return s;
-}();
-
-const std::vector<text_item> usage_texts = {
-    {20, 12, U"Usage: ", light_green},
-    {22, 13, command_name() + U" <new security> <time left>", light_cyan},
-    {22, 14, U"For example: ", light_blue},
-    {35, 14, command_name() + U" V-SYSOP 45", white},
-    {12, 16, U"The arguements can be in any order, you do not need both,", light_cyan},
-    {12, 17, U"you may use only the security level or only the time left or both", light_cyan},
-};
-
-std::vector<screen_case> screen_cases() {
-    return {
-        {"TypicalRun", put_sample, {"V-SYSOP", "45"}, typical_run_texts, 0, 22},
-        {"NoArguments", put_sample, {}, usage_texts, 1, 18},
-        {"HelpAmongValues", put_sample, {"V-SYSOP", "--help", "45"}, usage_texts, 0, 18},
-        // Every failure text starts at column 20 two rows below what is
-        // drawn, and each of its lines at column 20 of the next row.
-        {"MissingUserFile",
-         [](const scratch_dir&) {},
-         {"V-SYSOP", "45"},
-         {
-             {20, 12, U"USERINFO.DAT ", yellow},
-             {33, 12, U"must be in the current directory", white},
-             {20, 13, U"Program Aborting", light_red},
-         },
-         1,
-         14},
-        // The report comes through the same terminal, in its place among the
-        // lines.
-        {"UserFileIsADirectory",
-         make_directory("USERINFO.DAT"),
-         {"V-SYSOP", "45"},
-         {
-             {20, 12, U"Cannot open ", white},
-             {32, 12, U"USERINFO.DAT", yellow},
-             {20, 13, U"Program Return: " + directory_error(), light_red},
-             {20, 14, U"Program Aborting", light_red},
-         },
-         1,
-         15},
-        // The report elsewhere: the next line takes its row.
-        {"UserFileIsADirectoryReportOnAPipe",
-         make_directory("USERINFO.DAT"),
-         {"V-SYSOP", "45"},
-         {
-             {20, 12, U"Cannot open ", white},
-             {32, 12, U"USERINFO.DAT", yellow},
-             {20, 13, U"Program Aborting", light_red},
-         },
-         1,
-         14,
-         error_stream::pipe},
-        // Standard error on a terminal that is not ours: nothing of the
-        // report shows here, and no row is kept for it.
-        {"UserFileIsADirectoryReportOnAnotherTerminal",
-         make_directory("USERINFO.DAT"),
-         {"V-SYSOP", "45"},
-         {
-             {20, 12, U"Cannot open ", white},
-             {32, 12, U"USERINFO.DAT", yellow},
-             {20, 13, U"Program Aborting", light_red},
-         },
-         1,
-         14,
-         error_stream::other_terminal,
-         {},
-         {},
-         "Wine's console is the one terminal it writes to"},
-        // A report one cell too long for its row ends before column 80: cut
-        // at its last blank, the rest on the next row at column 20.
-        {"ReportOf61CharactersCutBeforeColumn80",
-         put_sample,
-         {"V-SYSOP", "45"},
-         {
-             {20, 12, U"Cannot open ", white},
-             {32, 12, U"USERINFO.NEW", yellow},
-             {20, 13, U"Program Return: Cannot send after transport endpoint ", light_red},
-             {20, 14, U"shutdown", light_red},
-             {20, 15, U"Program Aborting", light_red},
-         },
-         1,
-         16,
-         error_stream::terminal,
-         {"USERINFO.NEW"},
-         {{calls::open, "error=ESHUTDOWN"}}},
-        {"NewFileIsADirectory",
-         [](const scratch_dir& dir) {
-             put_sample(dir);
-             make_directory("USERINFO.NEW")(dir);
-         },
-         {"V-SYSOP", "45"},
-         {
-             {20, 12, U"Cannot open ", white},
-             {32, 12, U"USERINFO.NEW", yellow},
-             {20, 13, U"Program Return: " + directory_error(), light_red},
-             {20, 14, U"Program Aborting", light_red},
-         },
-         1,
-         15},
-        // Both reports are drawn before the rotation fails: its text starts
-        // two rows below the time left's rows 14 and 15.
-        {"OldBackupIsADirectory",
-         [](const scratch_dir& dir) {
-             put_sample(dir);
-             make_directory("USERINFO.BAK")(dir);
-         },
-         {"V-SYSOP", "45"},
-         concat(std::vector<text_item>(typical_run_texts.begin(), typical_run_texts.end() - 1),
-                {
-                    {20, 17, U"Cannot delete ", white},
-                    {34, 17, U"USERINFO.BAK", yellow},
-                    {20, 18, U"Program Return: " + backup_directory_error(), light_red},
-                    {20, 19, U"Program Aborting", light_red},
-                }),
-         1,
-         20},
-        // Long reports below the old and new values: one that fits its row
-        // whole, up to column 78, and one cut at its last blank.
-        {"ReportOf59CharactersBelowTheValues",
-         put_sample,
-         {"V-SYSOP", "45"},
-         concat(std::vector<text_item>(typical_run_texts.begin(), typical_run_texts.end() - 1),
-                {
-                    {20, 17, U"Cannot rename ", white},
-                    {34, 17, U"USERINFO.NEW", yellow},
-                    {20, 18, U"Program Return: Interrupted system call should be restarted",
-                     light_red},
-                    {20, 19, U"Program Aborting", light_red},
-                }),
-         1,
-         20,
-         error_stream::terminal,
-         {"USERINFO.NEW"},
-         {{calls::rename, "error=ERESTART"}}},
-        {"ReportOf65CharactersBelowTheValues",
-         [](const scratch_dir& dir) {
-             put_sample(dir);
-             dir.write("USERINFO.BAK", "an older backup\r\n");
-         },
-         {"V-SYSOP", "45"},
-         concat(
-             std::vector<text_item>(typical_run_texts.begin(), typical_run_texts.end() - 1),
-             {
-                 {20, 17, U"Cannot delete ", white},
-                 {34, 17, U"USERINFO.BAK", yellow},
-                 {20, 18, U"Program Return: Invalid or incomplete multibyte or wide ", light_red},
-                 {20, 19, U"character", light_red},
-                 {20, 20, U"Program Aborting", light_red},
-             }),
-         1,
-         21,
-         error_stream::terminal,
-         {"USERINFO.BAK"},
-         {{calls::remove, "error=EILSEQ"}}},
-        // Refused before any file is touched.
-        {"SecurityLevelTooLong",
-         put_sample,
-         {"ABCDEFGHIJKLMNOPQRSTUVWXY", "45"},
-         {
-             {20, 12, U"A security level can have at most 24 characters", white},
-             {20, 13, U"Program Aborting", light_red},
-         },
-         1,
-         14},
-        // Line 8 is read before the end: its report is drawn, and the message
-        // starts two rows below it.
-        {"TenLineUserFile",
-         [](const scratch_dir& dir) {
-             std::vector<std::string> lines = sample_lines();
-             lines.resize(10);
-             dir.write("USERINFO.DAT", dos_lines(lines));
-         },
-         {"V-SYSOP", "45"},
-         {
-             {20, 14, U"Old Time Left: ", light_cyan},
-             {35, 14, U"30", white},
-             {20, 15, U"New Time Left: ", light_cyan},
-             {35, 15, U"45", white},
-             {20, 17, U"Unexpected end of file", light_red},
-             {20, 18, U"USERINFO.DAT ", yellow},
-             {33, 18, U"should have ", light_red},
-             {45, 18, U"18 ", white},
-             {48, 18, U"lines, I only counted ", light_red},
-             {70, 18, U"10", white},
-         },
-         1,
-         19},
-        {"EmptyUserFile",
-         [](const scratch_dir& dir) { dir.write("USERINFO.DAT", ""); },
-         {"V-SYSOP"},
-         {
-             {20, 12, U"Unexpected end of file", light_red},
-             {20, 13, U"USERINFO.DAT ", yellow},
-             {33, 13, U"should have ", light_red},
-             {45, 13, U"18 ", white},
-             {48, 13, U"lines, I only counted ", light_red},
-             {70, 13, U"0", white},
-         },
-         1,
-         14},
-        // Old values longer than their rows end at column 80: nothing wraps
-        // onto the rows below, under the labels.
-        {"LongOldValuesCutAtTheEdge",
-         sample_with(std::string(500, 't'), sixty_digits),
-         {"V-SYSOP", "45"},
-         {
-             {20, 12, U"Old Security Level: ", light_cyan},
-             {40, 12, U"01234567890123456789012345678901234567890", white},
-             {20, 13, U"New Security Level: ", light_cyan},
-             {40, 13, U"V-SYSOP", white},
-             {20, 14, U"Old Time Left: ", light_cyan},
-             {35, 14, std::u32string(46, U't'), white},
-             {20, 15, U"New Time Left: ", light_cyan},
-             {35, 15, U"45", white},
-             {35, 20, U"All Done!", light_cyan},
-         },
-         0,
-         22},
-        // Escape sequences, C0 and C1 controls and high bytes from the file:
-        // no clear, no title, no bell, no hidden cursor, no shifted character
-        // set, no reset; every byte is one glyph in its cell (NUL a blank).
-        {"HostileBytesShowAsGlyphs",
-         sample_with(hostile_time_left, hostile_security_level),
-         {"V-SYSOP", "45"},
-         hostile_run_texts,
-         0,
-         22},
-    };
-}
-
-void PrintTo(const screen_case& c, std::ostream* os) {
-    *os << c.name;
-}
-
-// The case's command on an 80-column pseudo-terminal, behind strace where
-// it injects faults, each of which must have fired.
-pty_run_result run_case_on_pty(const screen_case& c, const scratch_dir& dir, int rows) {
-    if (c.faults.empty())
-        return run_on_pty(dir.path(), concat(quendix_command(), c.args), 80, rows, c.err);
-    const scratch_dir record;
-    const std::string trace_file = (record / "trace").string();
-    const auto argv = concat(
-        concat(strace_wrapper(dir, c.watched, c.faults, trace_file), quendix_command()), c.args);
-    const pty_run_result run = run_on_pty(dir.path(), argv, 80, rows, c.err);
-    for (const auto& never : unfired(c.faults, record.read("trace").value_or("")))
-        ADD_FAILURE() << never << " never fired";
-    return run;
-}
-
 class TerminalScreen : public ::testing::TestWithParam<screen_case> {};
 
 // 80 x 24, the size most emulators open at, shows rows 1 to 24 as 80 x 25 does.
 TEST_P(TerminalScreen, ShowsExactlyTheDescribedCells) {
     const screen_case& c = GetParam();
-    if (c.posix_only != nullptr) QUENDIX_POSIX_ONLY(c.posix_only);
-    if (!c.faults.empty()) QUENDIX_REQUIRE_STRACE();
     for (const int rows : {25, 24}) {
         SCOPED_TRACE("80 x " + std::to_string(rows));
         scratch_dir dir;
         c.prepare(dir);
-        const pty_run_result run = run_case_on_pty(c, dir, rows);
+        const pty_run_result run = run_quendix_on_pty(dir.path(), c.args, 80, rows);
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, c.status);
         EXPECT_FALSE(run.tty_settings_changed);
         vterm_screen term(80, rows);
         term.feed(run.bytes);
-        EXPECT_TRUE(shows(term, with_banner(c.texts), c.prompt_row));
+        EXPECT_TRUE(shows(term, screen_of(c, true), c.prompt_row));
         expect_left_usable(term, c.prompt_row);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalScreen, ::testing::ValuesIn(screen_cases()),
                          [](const auto& info) { return info.param.name; });
+
+// Reports too long for their row, or made by failures only an injected
+// fault brings about, each on the terminal as the user sees it.
+struct report_case {
+    std::string name;
+    std::function<void(const scratch_dir&)> prepare;
+    // Failures injected into the calls on these entries, with strace.
+    std::vector<std::string> watched;
+    std::vector<injection> faults;
+    std::function<void(expected_screen&)> draw;
+    int prompt_row;
+};
+
+void PrintTo(const report_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A failure below the two reports of `V-SYSOP 45`: what, the file, and the
+// report's lines, each cut where the program cuts it.
+std::function<void(expected_screen&)> failure_below_the_values(std::u32string what,
+                                                               std::string name,
+                                                               std::vector<std::u32string> report) {
+    return [=](expected_screen& screen) {
+        put_reports(screen, sample_values, typical_values);
+        std::vector<std::vector<piece>> lines = {
+            {{what, colour::white}, {shown(name), colour::yellow}}};
+        for (const auto& line : report) lines.push_back({{line, colour::light_red}});
+        lines.push_back({{U"Program Aborting", colour::light_red}});
+        put_failure_lines(screen, 15, lines);
+    };
+}
+
+std::vector<report_case> report_cases() {
+    return {
+        // One cell too long for its row, which it would fill to column 80:
+        // cut at its last blank, the rest on the next row at column 20.
+        {"ReportOf61CharactersCutBeforeColumn80",
+         put_sample,
+         {"USERINFO.NEW"},
+         {{calls::open, "error=ESHUTDOWN"}},
+         [](expected_screen& screen) {
+             put_failure_lines(
+                 screen, 10,
+                 {{{U"Cannot open ", colour::white}, {U"USERINFO.NEW", colour::yellow}},
+                  {{U"Program Return: Cannot send after transport endpoint ", colour::light_red}},
+                  {{U"shutdown", colour::light_red}},
+                  {{U"Program Aborting", colour::light_red}}});
+         },
+         16},
+        // Below the old and new values: one that fits its row whole, up to
+        // column 78, and one cut at its last blank.
+        {"ReportOf59CharactersBelowTheValues",
+         put_sample,
+         {"USERINFO.NEW"},
+         {{calls::rename, "error=ERESTART"}},
+         failure_below_the_values(U"Cannot rename ", "USERINFO.NEW",
+                                  {U"Program Return: Interrupted system call should be restarted"}),
+         20},
+        {"ReportOf65CharactersBelowTheValues",
+         [](const scratch_dir& dir) {
+             put_sample(dir);
+             dir.write("USERINFO.BAK", "an older backup\r\n");
+         },
+         {"USERINFO.BAK"},
+         {{calls::remove, "error=EILSEQ"}},
+         failure_below_the_values(
+             U"Cannot delete ", "USERINFO.BAK",
+             {U"Program Return: Invalid or incomplete multibyte or wide ", U"character"}),
+         21},
+    };
+}
+
+// The case's run of `V-SYSOP 45` on an 80-column pseudo-terminal, behind
+// strace, each of whose faults must have fired.
+pty_run_result run_report_case(const report_case& c, const scratch_dir& dir, int rows) {
+    const scratch_dir record;
+    const std::string trace_file = (record / "trace").string();
+    const auto argv =
+        concat(concat(strace_wrapper(dir, c.watched, c.faults, trace_file), quendix_command()),
+               {"V-SYSOP", "45"});
+    const pty_run_result run = run_on_pty(dir.path(), argv, 80, rows);
+    for (const auto& never : unfired(c.faults, record.read("trace").value_or("")))
+        ADD_FAILURE() << never << " never fired";
+    return run;
+}
+
+class TerminalReport : public ::testing::TestWithParam<report_case> {};
+
+TEST_P(TerminalReport, ShowsExactlyTheDescribedCells) {
+    QUENDIX_REQUIRE_STRACE();
+    const report_case& c = GetParam();
+    for (const int rows : {25, 24}) {
+        SCOPED_TRACE("80 x " + std::to_string(rows));
+        scratch_dir dir;
+        c.prepare(dir);
+        const pty_run_result run = run_report_case(c, dir, rows);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_FALSE(run.tty_settings_changed);
+        vterm_screen term(80, rows);
+        term.feed(run.bytes);
+        expected_screen screen;
+        c.draw(screen);
+        EXPECT_TRUE(shows(term, screen, c.prompt_row));
+        expect_left_usable(term, c.prompt_row);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalReport, ::testing::ValuesIn(report_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// The report elsewhere: the next line takes its row.
+TEST(TerminalErrorStream, UserFileIsADirectoryReportOnAPipe) {
+    scratch_dir dir;
+    std::filesystem::create_directory(dir / "USERINFO.DAT");
+    const pty_run_result run =
+        run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25, error_stream::pipe);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, utf8(U"Program Return: " + directory_error()) + "\n");
+    vterm_screen term(80, 25);
+    term.feed(run.bytes);
+    expected_screen screen;
+    put_file_failure(screen, 10, U"Cannot open ", "USERINFO.DAT");
+    EXPECT_TRUE(shows(term, screen, 14));
+    expect_left_usable(term, 14);
+}
+
+// Standard error on a terminal that is not ours (a shell in another window):
+// nothing of the report shows here, and no row is kept for it.
+TEST(TerminalErrorStream, UserFileIsADirectoryReportOnAnotherTerminal) {
+    QUENDIX_POSIX_ONLY("Wine's console is the one terminal it writes to");
+    scratch_dir dir;
+    std::filesystem::create_directory(dir / "USERINFO.DAT");
+    const pty_run_result run =
+        run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25, error_stream::other_terminal);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(utf8(U"Program Return: " + directory_error())), std::string::npos)
+        << run.err;
+    vterm_screen term(80, 25);
+    term.feed(run.bytes);
+    expected_screen screen;
+    put_file_failure(screen, 10, U"Cannot open ", "USERINFO.DAT");
+    EXPECT_TRUE(shows(term, screen, 14));
+    expect_left_usable(term, 14);
+}
 
 // The version is one line on a terminal too: nothing cleared, no colour.
 TEST(TerminalVersion, OneLineAndNothingDrawn) {
@@ -570,18 +329,27 @@ TEST(TerminalTypicalRun, SendsAtMost2000Bytes) {
     EXPECT_LE(run.bytes.size(), 2000u);
 }
 
-// A failure below the old and new values, its report drawn among the
-// program's own bursts: the most a run sends.
+// Failures below the old and new values, one with its report cut and drawn
+// among the program's own bursts: the most a run sends.
 TEST(TerminalFailureScreen, SendsAtMost2000Bytes) {
     QUENDIX_POSIX_ONLY("Wine, not the program, turns the console's cells into terminal bytes");
     QUENDIX_REQUIRE_STRACE();
-    for (const auto& c : screen_cases()) {
-        if (c.name != "OldBackupIsADirectory" && c.name != "ReportOf65CharactersBelowTheValues")
-            continue;
+    {
+        SCOPED_TRACE("the old backup is a directory");
+        scratch_dir dir;
+        put_sample(dir);
+        std::filesystem::create_directory(dir / "USERINFO.BAK");
+        const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_LE(run.bytes.size(), 2000u);
+    }
+    for (const auto& c : report_cases()) {
+        if (c.name != "ReportOf65CharactersBelowTheValues") continue;
         SCOPED_TRACE(c.name);
         scratch_dir dir;
         c.prepare(dir);
-        const pty_run_result run = run_case_on_pty(c, dir, 25);
+        const pty_run_result run = run_report_case(c, dir, 25);
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, 1);
         EXPECT_LE(run.bytes.size(), 2000u);
@@ -606,7 +374,7 @@ TEST(TerminalTypicalRun, TerminalWithoutASizeTakenAs80x25) {
         EXPECT_EQ(run.status, 0);
         vterm_screen term(80, 25);
         term.feed(run.bytes);
-        EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
+        EXPECT_TRUE(shows(term, typical_run_screen(), 22));
         expect_left_usable(term, 22);
     }
 }
@@ -626,13 +394,9 @@ TEST(TerminalOtherRun, MessageInItsColours) {
     EXPECT_EQ(run.status, 1);
     vterm_screen term(80, 25);
     term.feed(run.bytes);
-    EXPECT_TRUE(shows(term,
-                      with_banner({
-                          {20, 12, U"USERINFO.DAT", yellow},
-                          {32, 12, U" is being changed by another run", white},
-                          {20, 13, U"Program Aborting", light_red},
-                      }),
-                      14));
+    expected_screen screen;
+    put_other_run_at_banner(screen, "USERINFO.DAT");
+    EXPECT_TRUE(shows(term, screen, 14));
     expect_left_usable(term, 14);
 }
 
@@ -644,7 +408,7 @@ TEST(TerminalTypicalRun, LargerTerminalShowsTheSameTopLeftAndNothingElse) {
     EXPECT_EQ(run.status, 0);
     vterm_screen term(100, 30);
     term.feed(run.bytes);
-    EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
+    EXPECT_TRUE(shows(term, typical_run_screen(), 22));
     expect_left_usable(term, 22);
 }
 
@@ -660,7 +424,7 @@ TEST(TerminalTypicalRun, ClearsWhatWasOnTheTerminalBefore) {
         earlier += "\x1b[" + std::to_string(row) + ";1H" + std::string(100, 'x');
     term.feed(earlier + "\x1b[0m\x1b[30;1H");
     term.feed(run.bytes);
-    EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
+    EXPECT_TRUE(shows(term, typical_run_screen(), 22));
     expect_left_usable(term, 22);
 }
 
@@ -676,7 +440,7 @@ TEST(TerminalTypicalRun, ScrollRegionIsResetAfterTheRun) {
     // region left at rows 1-25 would stop the cursor at row 25 instead.
     term.feed(std::string(10, '\n'));
     EXPECT_EQ(term.cursor_row(), 30);
-    EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22, 2));
+    EXPECT_TRUE(shows(term, typical_run_screen(), 22, 2));
 }
 
 // Standard error elsewhere: the screen does not depend on it.
@@ -691,7 +455,7 @@ TEST(TerminalErrorStream, TypicalRunDrawsTheSameScreen) {
         EXPECT_EQ(run.err, "");
         vterm_screen term(80, 25);
         term.feed(run.bytes);
-        EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
+        EXPECT_TRUE(shows(term, typical_run_screen(), 22));
         expect_left_usable(term, 22);
     }
 }
@@ -713,12 +477,9 @@ TEST(TerminalErrorStream, ReportInItsRowOnEveryTerminal) {
         {"80 x 24", 80, 24, true},
         {"100 x 30", 100, 30, true},
     };
-    const std::vector<text_item> texts = {
-        {20, 12, U"Cannot open ", white},
-        {32, 12, U"USERINFO.DAT", yellow},
-        {20, 13, U"Program Return: " + directory_error(), light_red},
-        {20, 14, U"Program Aborting", light_red},
-    };
+    expected_screen screen;
+    put_file_failure(screen, 10, U"Cannot open ", "USERINFO.DAT",
+                     U"Program Return: " + directory_error());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         scratch_dir dir;
@@ -730,7 +491,7 @@ TEST(TerminalErrorStream, ReportInItsRowOnEveryTerminal) {
         EXPECT_EQ(run.status, 1);
         vterm_screen term(c.columns, c.rows);
         term.feed(run.bytes);
-        EXPECT_TRUE(shows(term, with_banner(texts), 15));
+        EXPECT_TRUE(shows(term, screen, 15));
         expect_left_usable(term, 15);
     }
 }
@@ -768,33 +529,8 @@ TEST(TerminalScrollback, EarlierLinesArePushedUpBeforeTheClear) {
         EXPECT_LE(blank, 30);
         for (std::size_t i = static_cast<std::size_t>(c.lines) + 1; i < lines.size(); ++i)
             EXPECT_EQ(lines[i], "") << "pushed line " << i;
-        EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
+        EXPECT_TRUE(shows(term, typical_run_screen(), 22));
     }
-}
-
-// Our screen's text from its first to its last non-blank row, blanks at the
-// ends of the rows removed.
-std::string screen_as_lines(const std::vector<text_item>& items) {
-    std::vector<std::u32string> rows(25, std::u32string(80, U' '));
-    for (const auto& item : items)
-        for (std::size_t i = 0; i < item.text.size(); ++i)
-            rows.at(static_cast<std::size_t>(item.row - 1))
-                .at(static_cast<std::size_t>(item.column - 1) + i) = item.text[i];
-    std::size_t first = 0; // 1-based, 0 while no row holds text
-    std::size_t last = 0;
-    for (std::size_t r = 1; r <= rows.size(); ++r) {
-        if (rows[r - 1].find_first_not_of(U' ') == std::u32string::npos) continue;
-        if (first == 0) first = r;
-        last = r;
-    }
-    std::string out;
-    for (std::size_t r = first; first != 0 && r <= last; ++r) {
-        std::u32string row = rows[r - 1];
-        row.erase(row.find_last_not_of(U' ') + 1);
-        for (const char32_t c : row) out += utf8(c);
-        out += '\n';
-    }
-    return out;
 }
 
 struct small_terminal {
@@ -822,7 +558,7 @@ TEST_P(TerminalTooSmall, GetsPlainTextLines) {
     std::string text = without_wine_cursor_hiding(run.bytes);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     std::erase(text, '\r'); // the terminal's own ONLCR
-    EXPECT_EQ(text, screen_as_lines(with_banner(typical_run_texts)));
+    EXPECT_EQ(text, typical_run_screen().plain());
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalTooSmall,
@@ -837,7 +573,7 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalTooSmall,
 // as glyphs, with no control byte but the line ends.
 TEST(TerminalTooSmallHostile, FileBytesBecomeGlyphsInPlainText) {
     scratch_dir dir;
-    sample_with(hostile_time_left, hostile_security_level)(dir);
+    dir.write("USERINFO.DAT", sample_with({hostile_security_level, hostile_time_left}));
     const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 79, 25);
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);
@@ -848,7 +584,7 @@ TEST(TerminalTooSmallHostile, FileBytesBecomeGlyphsInPlainText) {
             << "control byte " << static_cast<int>(byte) << " at offset " << i;
     }
     std::erase(text, '\r');
-    EXPECT_EQ(text, screen_as_lines(with_banner(hostile_run_texts)));
+    EXPECT_EQ(text, hostile_run_screen().plain());
 }
 
 // TERM naming no terminal (unset, empty, "dumb" as in Emacs' shell): the
@@ -868,7 +604,7 @@ TEST(TerminalNamedByTerm, NoTerminalGetsPlainText) {
         std::string text = run.bytes;
         EXPECT_EQ(text.find('\x1b'), std::string::npos);
         std::erase(text, '\r');
-        EXPECT_EQ(text, screen_as_lines(with_banner(typical_run_texts)));
+        EXPECT_EQ(text, typical_run_screen().plain());
     }
 }
 
@@ -880,12 +616,9 @@ TEST(TerminalPlainText, ReportInItsPlaceAmongTheLines) {
         int columns;
         std::optional<std::string> term;
     };
-    const std::vector<text_item> texts = {
-        {20, 12, U"Cannot open ", white},
-        {32, 12, U"USERINFO.DAT", yellow},
-        {20, 13, U"Program Return: " + directory_error(), light_red},
-        {20, 14, U"Program Aborting", light_red},
-    };
+    expected_screen screen;
+    put_file_failure(screen, 10, U"Cannot open ", "USERINFO.DAT",
+                     U"Program Return: " + directory_error());
     for (const auto& c :
          {plain_case{"TERM=dumb", 80, "dumb"}, plain_case{"79 x 25", 79, "xterm"}}) {
         SCOPED_TRACE(c.name);
@@ -899,8 +632,437 @@ TEST(TerminalPlainText, ReportInItsPlaceAmongTheLines) {
         std::string text = without_wine_cursor_hiding(run.bytes);
         EXPECT_EQ(text.find('\x1b'), std::string::npos);
         std::erase(text, '\r');
-        EXPECT_EQ(text, screen_as_lines(with_banner(texts)));
+        EXPECT_EQ(text, screen.plain());
     }
+}
+
+// ---- Terminals that are not UTF-8, without back-colour erase, or wide ----
+
+// A Latin-1 locale of the tests' own, as a sysop would make one with
+// localedef; the static build finds it through LOCPATH.
+const std::filesystem::path& made_locales() {
+    static const scratch_dir dir;
+    static const bool made = [] {
+        run_process(dir.path(), {"localedef", "-i", "en_US", "-f", "ISO-8859-1",
+                                 (dir / "en_US.ISO-8859-1").string()});
+        return std::filesystem::exists(dir / "en_US.ISO-8859-1");
+    }();
+    if (!made)
+        ADD_FAILURE() << "localedef made no Latin-1 locale (Debian: apt-get install locales)";
+    return dir.path();
+}
+
+enum class charset { utf8, latin1, ascii };
+// How the box characters come out: as themselves, in the terminal's
+// line-drawing set (single lines), or as '+', '-' and '|'.
+enum class frame { box, line_drawing, ascii };
+
+struct locale_case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> variables;
+    charset shows;
+};
+
+std::vector<locale_case> locale_cases() {
+    const std::string made = made_locales().string();
+    return {
+        {"C", {{"LC_ALL", "C"}}, charset::ascii},
+        {"POSIX", {{"LANG", "POSIX"}}, charset::ascii},
+        {"nothing set", {}, charset::ascii},
+        {"C.UTF-8", {{"LANG", "C.UTF-8"}}, charset::utf8},
+        {"Latin-1 made with localedef",
+         {{"LOCPATH", made}, {"LANG", "en_US.ISO-8859-1"}},
+         charset::latin1},
+        // LC_ALL wins over LANG, LC_CTYPE over LANG.
+        {"LC_ALL over LANG",
+         {{"LOCPATH", made}, {"LC_ALL", "en_US.ISO-8859-1"}, {"LANG", "C.UTF-8"}},
+         charset::latin1},
+        {"LC_CTYPE over LANG", {{"LC_CTYPE", "C"}, {"LANG", "C.UTF-8"}}, charset::ascii},
+        // Locales not installed: the set their names hold.
+        {"en_US.UTF-8 not installed", {{"LANG", "en_US.UTF-8"}}, charset::utf8},
+        {"de_DE.ISO-8859-1 not installed", {{"LANG", "de_DE.ISO-8859-1"}}, charset::latin1},
+    };
+}
+
+// The box characters the screens here hold, as the line-drawing set and as
+// ASCII draw them.
+char32_t framed(char32_t c, frame f) {
+    struct drawn {
+        char32_t box, line, ascii;
+    };
+    static constexpr drawn table[] = {
+        {U'╔', U'┌', U'+'}, {U'╗', U'┐', U'+'}, {U'╚', U'└', U'+'}, {U'╝', U'┘', U'+'},
+        {U'╛', U'┘', U'+'}, {U'═', U'─', U'-'}, {U'║', U'│', U'|'},
+    };
+    for (const drawn& d : table)
+        if (d.box == c) return f == frame::line_drawing ? d.line : d.ascii;
+    ADD_FAILURE() << "no drawing of box character U+" << std::hex << static_cast<unsigned>(c);
+    return c;
+}
+
+// The screen as a terminal of the set shows it: each glyph its own where the
+// set has it, else '?', the box characters drawn as `f` draws them.
+expected_screen as_shown(const expected_screen& screen, charset set, frame f) {
+    expected_screen out;
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            const expected_screen::cell& c = screen.at(column, row);
+            char32_t ch = c.ch;
+            if (f != frame::box && ch >= U'\u2500' && ch <= U'\u257F')
+                ch = framed(ch, f);
+            else if ((set == charset::ascii && ch >= 0x80) || (set == charset::latin1 && ch > 0xFF))
+                ch = U'?';
+            const std::u32string text(1, ch);
+            if (c.fg)
+                out.put(column, row, text, *c.fg);
+            else
+                out.put(column, row, text);
+        }
+    }
+    return out;
+}
+
+// The frame a terminal of the set gets where it draws box characters one
+// column wide.
+frame usual_frame(charset set) {
+    return set == charset::utf8 ? frame::box : frame::line_drawing;
+}
+
+// What an 8-bit terminal shows of the bytes: each byte one character.
+std::string as_latin1_terminal_reads(const std::string& bytes) {
+    std::string out;
+    for (const char b : bytes) append_utf8(out, static_cast<unsigned char>(b));
+    return out;
+}
+
+std::string as_terminal_reads(const std::string& bytes, charset set) {
+    return set == charset::utf8 ? bytes : as_latin1_terminal_reads(bytes);
+}
+
+// The escape sequences are all the program's own: moves, colours, erases,
+// the scroll region, the position request and the two character sets.
+::testing::AssertionResult only_own_sequences(const std::string& bytes) {
+    for (std::size_t at = bytes.find('\x1b'); at != std::string::npos;
+         at = bytes.find('\x1b', at + 1)) {
+        const std::string rest = bytes.substr(at, 12);
+        if (rest.starts_with("\x1b(0") || rest.starts_with("\x1b(B")) continue;
+        std::size_t end = at + 2;
+        while (end < bytes.size() &&
+               ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';'))
+            ++end;
+        const bool own = bytes.compare(at, 2, "\x1b[") == 0 && end < bytes.size() &&
+                         std::string_view("HmrXJn").find(bytes[end]) != std::string_view::npos;
+        if (!own)
+            return ::testing::AssertionFailure()
+                   << "foreign sequence at " << at << ": " << ::testing::PrintToString(rest);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult no_c1_bytes(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b >= 0x80 && b <= 0x9F)
+            return ::testing::AssertionFailure()
+                   << "byte " << std::hex << static_cast<int>(b) << " at offset " << std::dec << i;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Line 8 sets the title and hides the cursor where its glyphs end in C1
+// controls; line 12 defines a key of a VT220 keyboard. 0x81 is Latin-1's ü.
+const run_values c1_values = {"\x81\xCD"
+                              "0;1|17/6563686F206F776E65640D\x9A",
+                              "\xBC"
+                              "2;OWNED\x9A\xBE?25l"};
+
+struct file_case {
+    const char* name;
+    std::function<void(const scratch_dir&)> prepare;
+    expected_screen screen;
+    bool c1_bytes;
+};
+
+std::vector<file_case> file_cases() {
+    expected_screen c1_screen;
+    put_security_level_report(c1_screen, U"ü═0;1|17/6563686F206F776E65640DÜ", U"V-SYSOP");
+    put_time_left_report(c1_screen, U"╝2;OWNEDÜ╛?25l", U"45");
+    put_all_done(c1_screen);
+    return {
+        {"sample", put_sample, typical_run_screen(), false},
+        {"C1 bytes in lines 8 and 12",
+         [](const scratch_dir& dir) { dir.write("USERINFO.DAT", sample_with(c1_values)); },
+         c1_screen, true},
+    };
+}
+
+pty_run_result run_in_locale(const scratch_dir& dir, const locale_case& l, int columns = 80,
+                             const std::optional<std::string>& term = "xterm",
+                             position_answer answer = position_answer::narrow) {
+    pty_terminal terminal;
+    terminal.locale = l.variables;
+    terminal.answer = answer;
+    return run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, columns, 25, error_stream::terminal,
+                              true, term, terminal);
+}
+
+// Every locale with the sample and with bytes that end glyphs in C1
+// controls: an 8-bit terminal gets no byte 0x80 to 0x9F, the frame from its
+// line-drawing set and the file's glyphs in its own set or as '?'.
+TEST(TerminalCharset, EachLocaleGetsItsOwnBytes) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells, whatever the locale");
+    for (const locale_case& l : locale_cases()) {
+        for (const file_case& f : file_cases()) {
+            SCOPED_TRACE(std::string(l.name) + ", " + f.name);
+            scratch_dir dir;
+            f.prepare(dir);
+            const pty_run_result run = run_in_locale(dir, l);
+            ASSERT_FALSE(run.timed_out);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_TRUE(only_own_sequences(run.bytes));
+            if (l.shows != charset::utf8) {
+                EXPECT_TRUE(no_c1_bytes(run.bytes));
+            }
+            vterm_screen term(80, 25);
+            term.feed(as_terminal_reads(run.bytes, l.shows));
+            EXPECT_TRUE(shows(term, as_shown(f.screen, l.shows, usual_frame(l.shows)), 22));
+            expect_left_usable(term, 22);
+            // The shell's letters are letters again, not lines.
+            term.feed("lqx");
+            EXPECT_EQ(term.row_text(22), "lqx");
+            if (l.shows == charset::latin1 && f.c1_bytes) {
+                EXPECT_NE(run.bytes.find('\xFC'), std::string::npos) << "no Latin-1 ü";
+            }
+        }
+    }
+}
+
+// A set that only its locale knows, read through the locale's own
+// converter: KOI8-R holds the shades, the square root, the degree sign and
+// more of code page 437 at 0x80 to 0x9F, which must not go out.
+TEST(TerminalCharset, SetKnownOnlyToTheLocaleSendsNoControls) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells, whatever the locale");
+    scratch_dir locales;
+    run_process(locales.path(),
+                {"localedef", "-i", "ru_RU", "-f", "KOI8-R", (locales / "ru_RU.KOI8-R").string()});
+    ASSERT_TRUE(std::filesystem::exists(locales / "ru_RU.KOI8-R")) << "localedef failed";
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", sample_with({"\xF3\xF2\xF4\xF5\xC9\xCD\xBB",
+                                           "\xB0\xB1\xB2\xFB\xF7\xF8\xFD\xFA\xF6\xFE"}));
+    const locale_case koi8 = {
+        "KOI8-R", {{"LOCPATH", locales.path().string()}, {"LANG", "ru_RU.KOI8-R"}}, charset::ascii};
+    const pty_run_result run = run_in_locale(dir, koi8);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(no_c1_bytes(run.bytes));
+    EXPECT_TRUE(only_own_sequences(run.bytes));
+    vterm_screen term(80, 25);
+    term.feed(as_latin1_terminal_reads(run.bytes));
+    EXPECT_EQ(term.row_text(14), std::string(19, ' ') + "Old Time Left: ??????????");
+    EXPECT_EQ(term.row_text(12), std::string(19, ' ') + "Old Security Level: ????┌─┐");
+}
+
+// Plain text on a terminal, in its own set with the frame in ASCII: too
+// small, TERM=dumb, or a terminal without colours.
+TEST(TerminalCharset, PlainTextOnAnEightBitTerminal) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells, whatever the locale");
+    struct plain_case {
+        const char* name;
+        int columns;
+        std::string term;
+    };
+    for (const locale_case& l : locale_cases()) {
+        if (l.shows == charset::utf8) continue;
+        for (const plain_case& p :
+             {plain_case{"79 x 25", 79, "xterm"}, plain_case{"TERM=dumb", 80, "dumb"},
+              plain_case{"TERM=vt220", 80, "vt220"}}) {
+            for (const file_case& f : file_cases()) {
+                SCOPED_TRACE(std::string(l.name) + ", " + p.name + ", " + f.name);
+                scratch_dir dir;
+                f.prepare(dir);
+                const pty_run_result run = run_in_locale(dir, l, p.columns, p.term);
+                ASSERT_FALSE(run.timed_out);
+                EXPECT_EQ(run.status, 0);
+                EXPECT_EQ(run.bytes.find('\x1b'), std::string::npos);
+                EXPECT_TRUE(no_c1_bytes(run.bytes));
+                std::string text = as_latin1_terminal_reads(run.bytes);
+                std::erase(text, '\r');
+                EXPECT_EQ(text, as_shown(f.screen, l.shows, frame::ascii).plain());
+            }
+        }
+    }
+}
+
+// A log is read later, elsewhere: into a pipe the text stays UTF-8.
+TEST(TerminalCharset, PipeGetsUtf8InAnyLocale) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells, whatever the locale");
+    for (const locale_case& l : locale_cases()) {
+        SCOPED_TRACE(l.name);
+        scratch_dir dir;
+        put_sample(dir);
+        std::vector<std::string> argv = {"sh", "-c", "\"$@\" | cat", "sh"};
+        for (const auto& word : quendix_command()) argv.push_back(word);
+        argv.insert(argv.end(), {"V-SYSOP", "45"});
+        pty_terminal terminal;
+        terminal.locale = l.variables;
+        const pty_run_result run =
+            run_on_pty(dir.path(), argv, 80, 25, error_stream::terminal, true, "xterm", terminal);
+        ASSERT_FALSE(run.timed_out);
+        std::string text = run.bytes;
+        std::erase(text, '\r');
+        EXPECT_EQ(text, typical_run_screen().plain());
+    }
+}
+
+// Terminals that terminfo says have no colours get the plain text.
+TEST(TerminalNamedByTerm, NoColoursGetPlainText) {
+    QUENDIX_POSIX_ONLY("the Windows console does not look at TERM");
+    for (const std::string term : {"vt100", "vt220", "vt52"}) {
+        SCOPED_TRACE("TERM=" + term);
+        scratch_dir dir;
+        put_sample(dir);
+        const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25,
+                                                      error_stream::terminal, true, term);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 0);
+        std::string text = run.bytes;
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);
+        std::erase(text, '\r');
+        EXPECT_EQ(text, typical_run_screen().plain());
+    }
+}
+
+// A terminal whose erases fill with its own background, as GNU screen's do
+// by default. libvterm fills with the pen's, so each erase reaches it with
+// the default background and the pen is put back after it.
+std::string as_erasing_in_own_colours(const std::string& bytes) {
+    std::string out;
+    std::string pen = "\x1b[0m";
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t end = i + 2;
+        if (bytes.compare(i, 2, "\x1b[") == 0) {
+            while (end < bytes.size() &&
+                   ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';'))
+                ++end;
+        }
+        if (bytes.compare(i, 2, "\x1b[") != 0 || end >= bytes.size()) {
+            out += bytes[i++];
+            continue;
+        }
+        const std::string sequence = bytes.substr(i, end + 1 - i);
+        const char final_byte = bytes[end];
+        if (final_byte == 'm') pen = sequence;
+        if (final_byte == 'X' || final_byte == 'K' || final_byte == 'J')
+            out += "\x1b[49m" + sequence + pen;
+        else
+            out += sequence;
+        i = end + 1;
+    }
+    return out;
+}
+
+// GNU screen's TERM values: the black cells are painted, cell by cell.
+TEST(TerminalWithoutBackColourErase, RowsAboveThePromptAreBlack) {
+    QUENDIX_POSIX_ONLY("the Windows console does not look at TERM");
+    for (const std::string term : {"screen", "screen.xterm-256color"}) {
+        SCOPED_TRACE("TERM=" + term);
+        scratch_dir dir;
+        put_sample(dir);
+        const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25,
+                                                      error_stream::terminal, true, term);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 0);
+        vterm_screen shown(80, 25);
+        shown.feed(as_erasing_in_own_colours(run.bytes));
+        EXPECT_TRUE(shows(shown, typical_run_screen(), 22));
+        expect_left_usable(shown, 22);
+    }
+}
+
+// A terminal that draws the box characters two columns wide (the frame's
+// own, or its line-drawing set's) gets the frame in ASCII, which fits.
+TEST(TerminalWideGlyphs, FrameInAsciiWhereTheBoxCharacterTookTwoColumns) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells");
+    for (const locale_case& l : locale_cases()) {
+        SCOPED_TRACE(l.name);
+        scratch_dir dir;
+        put_sample(dir);
+        const pty_run_result run = run_in_locale(dir, l, 80, "xterm", position_answer::wide);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 0);
+        vterm_screen term(80, 25);
+        term.feed(as_terminal_reads(run.bytes, l.shows));
+        EXPECT_TRUE(shows(term, as_shown(typical_run_screen(), l.shows, frame::ascii), 22));
+        expect_left_usable(term, 22);
+    }
+}
+
+std::chrono::steady_clock::duration quickest_of_three(const locale_case& l,
+                                                      position_answer answer) {
+    auto quickest = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+        scratch_dir dir;
+        put_sample(dir);
+        const auto start = std::chrono::steady_clock::now();
+        const pty_run_result run = run_in_locale(dir, l, 80, "xterm", answer);
+        quickest = std::min(quickest, std::chrono::steady_clock::now() - start);
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_NE(run.bytes.find("\x1b[6n"), std::string::npos) << "never asked";
+        vterm_screen term(80, 25);
+        term.feed(as_terminal_reads(run.bytes, l.shows));
+        EXPECT_TRUE(shows(term, as_shown(typical_run_screen(), l.shows, usual_frame(l.shows)), 22));
+    }
+    return quickest;
+}
+
+// A terminal that never answers: drawn as usual, at most 200 ms later.
+TEST(TerminalWideGlyphs, NoAnswerCostsAtMost200Milliseconds) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells");
+    for (const locale_case& l : {locale_cases()[3], locale_cases()[4]}) {
+        SCOPED_TRACE(l.name);
+        const auto answered = quickest_of_three(l, position_answer::narrow);
+        const auto unanswered = quickest_of_three(l, position_answer::never);
+        // The wait itself, and a little for the machine's scheduling.
+        EXPECT_LE(unanswered - answered, std::chrono::milliseconds(230))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(unanswered - answered).count()
+            << " ms more";
+    }
+}
+
+// Ctrl-C while the command waits for the answer ends it as it would end
+// any run, before the file is touched, and the terminal echoes and reads
+// lines again as it did: the settings of the wait never outlive it.
+TEST(TerminalWideGlyphs, InterruptedWaitLeavesTheTerminalsSettings) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells");
+    for (const locale_case& l : {locale_cases()[3], locale_cases()[4]}) {
+        SCOPED_TRACE(l.name);
+        scratch_dir dir;
+        put_sample(dir);
+        const pty_run_result run = run_in_locale(dir, l, 80, "xterm", position_answer::interrupt);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 128 + SIGINT);
+        EXPECT_FALSE(run.tty_settings_changed);
+        EXPECT_EQ(dir.read("USERINFO.DAT"), sample_text());
+        EXPECT_FALSE(dir.exists("USERINFO.BAK"));
+    }
+}
+
+// Keys typed before the run are the shell's, not an answer: the terminal is
+// not asked, and the keys are still there afterwards, in their order.
+TEST(TerminalWideGlyphs, TypedAheadKeysAreLeftAlone) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells");
+    scratch_dir dir;
+    put_sample(dir);
+    std::vector<std::string> argv = {"sh", "-c", "\"$@\"; read line; echo \"got:$line.\"", "sh"};
+    for (const auto& word : quendix_command()) argv.push_back(word);
+    argv.insert(argv.end(), {"V-SYSOP", "45"});
+    pty_terminal terminal;
+    terminal.typed_ahead = "ls -l\n";
+    const pty_run_result run =
+        run_on_pty(dir.path(), argv, 80, 25, error_stream::terminal, true, "xterm", terminal);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.bytes.find("\x1b[6n"), std::string::npos);
+    EXPECT_NE(run.bytes.find("got:ls -l."), std::string::npos);
 }
 
 } // namespace
