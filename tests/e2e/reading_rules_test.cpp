@@ -131,6 +131,7 @@ TEST_P(EndToEndLongLines, CarriedOverWholeAndValuesOnLinesEightAndTwelve) {
     };
     // An old value fills its row from behind its label to column 80.
     for (const set_line& set : set_lines) {
+        if ((typical_values.*set.value).empty()) continue;
         const std::size_t room = 80 - 19 - (U"Old : "sv.size() + set.label.size());
         put_report(screen, set, old_value(set.line_number, room), shown(typical_values.*set.value));
     }

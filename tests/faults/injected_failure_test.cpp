@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -89,7 +90,7 @@ TEST_P(InjectedFailure, EndsAsTheFailedCallRequires) {
     const auto& c = GetParam();
     scratch_dir dir;
     const std::string old_text = sample_text();
-    const install_texts texts{old_text, with_values(old_text, "V-SYSOP", "45"), older_backup,
+    const install_texts texts{old_text, with_values(old_text, typical_values), older_backup,
                               "NOTES.TXT", "not the program's\r\n"};
     lay_out(dir, texts);
     if (!c.leftover_new.empty()) dir.write("USERINFO.NEW", c.leftover_new);
@@ -118,6 +119,9 @@ using enum content;
 const std::vector<std::string> watch_new{"USERINFO.NEW"};
 const std::vector<std::string> watch_user{"USERINFO.DAT"};
 const std::vector<std::string> watch_backup{"USERINFO.BAK"};
+// The backup copy reads the user file through the descriptor the update
+// read, from its first byte.
+const file_call read_from_the_start{"read from the start", {"pread64"}};
 
 const injected_case injected_cases[] = {
     {"OpenUserFileRefused",
@@ -150,7 +154,7 @@ const injected_case injected_cases[] = {
      "Cannot write USERINFO.NEW",
      "No space left on device",
      old_text,
-     any,
+     absent,
      old_backup},
     {"FsyncNewFileFails",
      watch_new,
@@ -158,7 +162,7 @@ const injected_case injected_cases[] = {
      "Cannot write USERINFO.NEW",
      "Input/output error",
      old_text,
-     any,
+     absent,
      old_backup},
     // A file system that cannot force data to disk has nothing to wait for.
     {"FsyncNewFileUnsupported",
@@ -184,7 +188,7 @@ const injected_case injected_cases[] = {
      "Cannot write USERINFO.NEW",
      "Input/output error",
      old_text,
-     any,
+     absent,
      old_backup},
     // Run as root over root's own file: the owner is already right.
     {"ChownRefusedOwnerAlreadyRight",
@@ -277,7 +281,7 @@ const injected_case injected_cases[] = {
      absent},
     {"BackupCopyUnreadable",
      watch_user,
-     {error(calls::link, "EPERM"), error(calls::read, "EIO", "2")},
+     {error(calls::link, "EPERM"), error(read_from_the_start, "EIO")},
      "Cannot rename USERINFO.DAT",
      "Input/output error",
      old_text,
@@ -500,6 +504,44 @@ TEST(InjectedDelay, FilesMadeAreNeverWiderThanTheUserFile) {
         EXPECT_GT(looks, 0) << "the file was never seen";
         EXPECT_EQ(widest & ~user_file_mode, 0u) << "mode " << std::oct << widest;
     }
+}
+
+// The backup copy is of the user file the run read, not of whatever has come
+// under its name since: here another file, renamed over it while the backup
+// link is held up and then refused.
+TEST(InjectedFailure, CopiedBackupIsTheFileTheRunRead) {
+    QUENDIX_REQUIRE_STRACE();
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", sample_text());
+    const std::string other = sample_with({"SWAPPED-IN", "99"});
+    dir.write("OTHER.DAT", other);
+    const std::vector<injection> faults{{calls::link, "error=EPERM:delay_enter=3000000"}};
+    const scratch_dir trace_home;
+    const std::string trace = (trace_home / "trace").string();
+    const auto wrapper = strace_wrapper(dir, watch_user, faults, trace);
+
+    run_result run;
+    std::atomic<bool> ended = false;
+    {
+        std::jthread runner([&] {
+            run = run_quendix(dir.path(), {"V-SYSOP", "45"}, wrapper);
+            ended = true;
+        });
+        // The new file complete: the user file has been read, and the link
+        // comes next.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ended && dir.read("USERINFO.NEW") != typical_result() &&
+               std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(ended) << "the run ended before the new file was seen: " << run.out << run.err;
+        std::filesystem::rename(dir / "OTHER.DAT", dir / "USERINFO.DAT");
+    }
+    for (const auto& never : unfired(faults, trace_home.read("trace").value_or("")))
+        ADD_FAILURE() << never << " never fired";
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(dir.read("USERINFO.BAK"), sample_text()) << "the file the run read";
+    EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
 }
 
 } // namespace

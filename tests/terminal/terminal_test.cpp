@@ -171,7 +171,7 @@ std::function<void(expected_screen&)> failure_below_the_values(std::u32string wh
                                                                std::string name,
                                                                std::vector<std::u32string> report) {
     return [=](expected_screen& screen) {
-        put_reports(screen, sample_values, typical_values);
+        put_reports(screen, sample_lines(), typical_values);
         std::vector<std::vector<piece>> lines = {
             {{what, colour::white}, {shown(name), colour::yellow}}};
         for (const auto& line : report) lines.push_back({{line, colour::light_red}});
