@@ -146,8 +146,8 @@ TEST_P(EndToEndLongLines, CarriedOverWholeAndValuesOnLinesEightAndTwelve) {
 
 std::vector<long_line_case> long_line_cases() {
     std::vector<long_line_case> cases;
-    // 5000 is longer than any buffer of the program.
-    for (const std::size_t length : {77, 78, 79, 500, 5000})
+    // 200000 is longer than any buffer of the program, several times over.
+    for (const std::size_t length : {77, 78, 79, 500, 5000, 200000})
         for (const int line_number : {3, 7, 8, 12, 18}) cases.push_back({length, line_number});
     return cases;
 }
@@ -239,12 +239,18 @@ INSTANTIATE_TEST_SUITE_P(
         failing_case{"UnendedLongLineFive", "", no_values, dos_lines(numbered_lines(1, 4)),
                      [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 4); },
                      dos_lines(numbered_lines(1, 4)) + long_line(10000)},
-        // The Ctrl-Z lies in the second read of the file; what follows it,
-        // in that read and in the next ones, would complete the 18 lines.
+        // The Ctrl-Z lies beyond the first reads of the file (100 KB in, more
+        // than one buffer); what follows it, in that read and in the next
+        // ones, would complete the 18 lines.
         failing_case{"CtrlZBeyondTheFirstRead", "", level_and_time, dos_lines(numbered_lines(1, 4)),
                      [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 4); },
-                     dos_lines(numbered_lines(1, 4)) + long_line(5000) + "\x1a" + long_line(5000) +
-                         "\r\n" + dos_lines(numbered_lines(6, 18))}),
+                     dos_lines(numbered_lines(1, 4)) + long_line(100000) + "\x1a" +
+                         long_line(200000) + "\r\n" + dos_lines(numbered_lines(6, 18))},
+        // Most of it has gone out to the file before the data ends.
+        failing_case{"UnendedLineFiveLongerThanTheBuffers", "", no_values,
+                     dos_lines(numbered_lines(1, 4)),
+                     [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 4); },
+                     dos_lines(numbered_lines(1, 4)) + long_line(200000)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
