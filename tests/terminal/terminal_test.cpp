@@ -979,6 +979,27 @@ TEST(TerminalWithoutBackColourErase, RowsAboveThePromptAreBlack) {
     }
 }
 
+// Terminals that erase in the pen's colours, by terminfo or unknown to it,
+// keep getting one erase a row, which a terminal without it would fill with
+// its own colours.
+TEST(TerminalWithoutBackColourErase, OthersKeepTheirErases) {
+    QUENDIX_POSIX_ONLY("the Windows console does not look at TERM");
+    for (const std::string term : {"xterm", "screen-bce", "no-such-terminal"}) {
+        SCOPED_TRACE("TERM=" + term);
+        scratch_dir dir;
+        put_sample(dir);
+        const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25,
+                                                      error_stream::terminal, true, term);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.bytes.find("\x1b[80X"), std::string::npos);
+        EXPECT_LE(run.bytes.size(), 2000u);
+        vterm_screen shown(80, 25);
+        shown.feed(run.bytes);
+        EXPECT_TRUE(shows(shown, typical_run_screen(), 22));
+    }
+}
+
 // A terminal that draws the box characters two columns wide (the frame's
 // own, or its line-drawing set's) gets the frame in ASCII, which fits.
 TEST(TerminalWideGlyphs, FrameInAsciiWhereTheBoxCharacterTookTwoColumns) {
