@@ -21,6 +21,7 @@ std::optional<value_argument> named_value(std::string_view argument) {
 
 command_line read_command_line(const std::vector<std::string_view>& arguments) {
     command_line line;
+    line.values.reserve(arguments.size());
     bool options_ended = false;
     for (std::string_view argument : arguments) {
         if (options_ended) {

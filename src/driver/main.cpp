@@ -79,14 +79,21 @@ int main(int argc, char** argv) {
     // seconds in all.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     // Held until the process ends, so that runs at once take turns.
-    bool waited = false;
+    // What the wait needs, behind one reference: small enough for the
+    // callback to be kept without an allocation.
+    struct wait_note {
+        console& con;
+        const user_file_names& names;
+        bool waited = false;
+    } note{con, *names};
     const fs::directory_lock lock =
         fs::lock_current_directory(std::chrono::duration_cast<std::chrono::milliseconds>(
                                        deadline - std::chrono::steady_clock::now()),
-                                   [&] {
-                                       waited = true;
-                                       show_waiting_line(con, names->user_file);
+                                   [&note] {
+                                       note.waited = true;
+                                       show_waiting_line(note.con, note.names.user_file);
                                    });
+    const bool waited = note.waited;
     if (waited) blank_waiting_line(con);
     if (lock == fs::directory_lock::busy)
         abort_on_other_run(con, startup_attribute, names->user_file);

@@ -32,7 +32,7 @@ char line_drawing_letter(std::uint8_t byte) {
     return box_letters[byte - first_box];
 }
 
-glyph_encoder::glyph_encoder(frame_glyphs frame) : as_utf8_(false), frame_(frame) {
+glyph_encoder::glyph_encoder(frame_glyphs frame) : as_utf8_(false), frame_(frame), table_(256) {
     for (unsigned byte = 0; byte < 256; ++byte) {
         const auto b = static_cast<std::uint8_t>(byte);
         const char letter = line_drawing_letter(b);
@@ -47,7 +47,8 @@ glyph_encoder::glyph_encoder(frame_glyphs frame) : as_utf8_(false), frame_(frame
 }
 
 glyph_encoder::glyph_encoder(const std::array<std::uint8_t, 256>& own_byte, frame_glyphs frame)
-    : as_utf8_(false), frame_(frame == frame_glyphs::unicode ? frame_glyphs::ascii : frame) {
+    : as_utf8_(false), frame_(frame == frame_glyphs::unicode ? frame_glyphs::ascii : frame),
+      table_(256) {
     for (unsigned byte = 0; byte < 256; ++byte) {
         const auto b = static_cast<std::uint8_t>(byte);
         const char letter = line_drawing_letter(b);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quendix {
 
@@ -57,7 +58,9 @@ class glyph_encoder {
 
     bool as_utf8_ = true;
     frame_glyphs frame_ = frame_glyphs::unicode;
-    std::array<encoded_glyph, 256> table_{};
+    // Empty for UTF-8, whose glyphs come from the code page's own table: an
+    // encoder is then cheap to make and to hand over.
+    std::vector<encoded_glyph> table_;
 };
 
 // The line-drawing letter of a code page 437 box glyph, 0 for other bytes.

@@ -11,6 +11,12 @@ namespace {
 // DOS numbers its colours blue-green-red, ANSI red-green-blue.
 constexpr std::array<int, 8> ansi_of_dos = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// A number of more than two digits, or below 0: never in a typical burst,
+// and kept out of the short steps that may need it.
+char* put_long_number(char* p, int n) {
+    return std::to_chars(p, p + 11, n).ptr;
+}
+
 } // namespace
 
 // The bytes of a burst, gathered on the stack and appended to the burst's
@@ -39,17 +45,24 @@ class terminal_backend::piece {
         std::memset(text_ + size_, c, n);
         size_ += n;
     }
+    void add_number(int n) { size_ = static_cast<std::size_t>(put_number(end(), n) - text_); }
+    // Where the next byte goes, for a step that writes through a pointer of
+    // its own (its bytes then need not be counted one by one), and the end
+    // of what it wrote.
+    char* end() { return text_ + size_; }
+    void end_at(char* p) { size_ = static_cast<std::size_t>(p - text_); }
     // Rows and columns are nearly always below 100: their digits come in
     // pairs from a table. At most 11 bytes.
-    void add_number(int n) {
+    static char* put_number(char* p, int n) {
         if (n >= 0 && n < 10) {
-            add(static_cast<char>('0' + n));
-        } else if (n >= 10 && n < 100) {
-            add(std::string_view(pairs.data() + 2 * n, 2));
-        } else {
-            size_ = static_cast<std::size_t>(
-                std::to_chars(text_ + size_, text_ + sizeof text_, n).ptr - text_);
+            *p = static_cast<char>('0' + n);
+            return p + 1;
         }
+        if (n >= 10 && n < 100) {
+            std::memcpy(p, pairs.data() + 2 * n, 2);
+            return p + 2;
+        }
+        return put_long_number(p, n);
     }
     // Needs room for three bytes a glyph and one more.
     void add_glyphs(const glyph_encoder& glyphs, std::string_view cp437) {
@@ -84,41 +97,40 @@ void terminal_backend::change_pen(piece& s, text_attr attr) {
     // Every colour is two digits: 30-37 or 90-97 and 40-47, 39 and 49 the
     // terminal's own.
     s.room(16);
-    s.add("\x1b[0;");
+    char* p = s.end();
+    std::memcpy(p, "\x1b[0;", 4);
+    p += 4;
     if (attr.default_fg) {
-        s.add("39");
+        *p++ = '3';
+        *p++ = '9';
     } else {
-        s.add(attr.foreground() >= 8 ? '9' : '3');
-        s.add(static_cast<char>('0' + ansi_of_dos[attr.foreground() & 7]));
+        *p++ = attr.foreground() >= 8 ? '9' : '3';
+        *p++ = static_cast<char>('0' + ansi_of_dos[attr.foreground() & 7]);
     }
-    s.add(';');
-    s.add('4');
-    s.add(attr.default_bg ? '9' : static_cast<char>('0' + ansi_of_dos[attr.background()]));
-    if (attr.blink()) s.add(";5");
-    s.add('m');
+    *p++ = ';';
+    *p++ = '4';
+    *p++ = attr.default_bg ? '9' : static_cast<char>('0' + ansi_of_dos[attr.background()]);
+    if (attr.blink()) {
+        *p++ = ';';
+        *p++ = '5';
+    }
+    *p++ = 'm';
+    s.end_at(p);
     pen_ = attr;
 }
 
 void terminal_backend::move_cursor(piece& s, int column, int row) {
     s.room(32);
-    s.add("\x1b[");
-    s.add_number(row);
-    s.add(';');
-    s.add_number(column);
-    s.add('H');
+    char* p = s.end();
+    *p++ = '\x1b';
+    *p++ = '[';
+    p = piece::put_number(p, row);
+    *p++ = ';';
+    p = piece::put_number(p, column);
+    *p++ = 'H';
+    s.end_at(p);
     column_ = column;
     row_ = row;
-}
-
-bool terminal_backend::blanks_in_pen(const screen& model, int from, int to, int row) const {
-    const text_attr pen = pen_;
-    for (int column = from; column < to; ++column) {
-        const cell c = model.at(column, row);
-        if (c.ch != ' ' || c.attr.background() != pen.background() ||
-            c.attr.default_bg != pen.default_bg)
-            return false;
-    }
-    return true;
 }
 
 void terminal_backend::start(piece& out) {
@@ -185,12 +197,13 @@ void terminal_backend::draw_changes(piece& out, const screen& model) {
     for (int row = 1; row <= model.rows(); ++row) {
         const screen::columns span = shown_.take_row(model, row);
         int column = shown_.first_difference(model, row, span.first, span.last);
+        bool drawn = false;
         while (column <= span.last) {
             // A run of changed cells in one pen goes out after one move.
             const text_attr pen = model.at(column, row).attr;
             const int end = shown_.end_of_differing_run(model, row, column, span.last);
             if (row == row_ && column_ != 0 && column > column_ && column - column_ <= short_gap &&
-                blanks_in_pen(model, column_, column, row)) {
+                model.spaces_on_background_of(pen_, row, column_, column)) {
                 // Blanks over the gap are shorter than a cursor move.
                 out.room(short_gap);
                 out.add(static_cast<std::size_t>(column - column_), ' ');
@@ -200,11 +213,14 @@ void terminal_backend::draw_changes(piece& out, const screen& model) {
             set_pen(out, pen);
             put_glyphs(out, model.row_chars(row).substr(static_cast<std::size_t>(column - 1),
                                                         static_cast<std::size_t>(end - column)));
-            shown_.mark(model, row, column, end - 1);
             // At column 80 the terminal's wrap is pending; move explicitly.
             column_ = end <= screen_columns ? end : 0;
             column = shown_.first_difference(model, row, end, span.last);
+            drawn = true;
         }
+        // The row's cells as the model has them, in one copy: those not sent
+        // looked alike already.
+        if (drawn) shown_.mark(model, row, span.first, span.last);
     }
     end_line_drawing(out);
 }

@@ -55,7 +55,6 @@ class terminal_backend final : public backend {
     void change_pen(piece& out, text_attr attr);
     void move_cursor(piece& out, int column, int row);
     void reset_pen(piece& out);
-    bool blanks_in_pen(const screen& model, int from, int to, int row) const;
     void put_glyphs(piece& out, std::string_view cp437);
     void put_glyphs_switching_sets(piece& out, std::string_view cp437);
     void end_line_drawing(piece& out);

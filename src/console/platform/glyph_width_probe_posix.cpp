@@ -29,6 +29,8 @@ void give_back(const std::string& bytes) {
     for (const char c : bytes) ioctl(STDIN_FILENO, TIOCSTI, &c);
 }
 
+constexpr std::size_t shortest_answer = 6;
+
 // Reads the answer ESC [ row ; column R and returns its column, 0 where no
 // answer came in time or other input came first.
 int answered_column(std::chrono::steady_clock::time_point deadline) {
@@ -43,24 +45,30 @@ int answered_column(std::chrono::steady_clock::time_point deadline) {
         const int ready = poll(&p, 1, static_cast<int>(left.count()));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) break;
-        // One byte at a time: what follows the answer is not ours.
-        char c = 0;
-        const ssize_t n = read(STDIN_FILENO, &c, 1);
+        // No more than the shortest answer still needs, ESC [ 1 ; 1 R in
+        // all: what follows the answer is not ours.
+        char bytes[shortest_answer];
+        const std::size_t wanted = got.size() < shortest_answer ? shortest_answer - got.size() : 1;
+        const ssize_t n = read(STDIN_FILENO, bytes, wanted);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        got += c;
-        const std::size_t at = got.size() - 1;
-        const bool fits = at == 0   ? c == '\x1b'
-                          : at == 1 ? c == '['
-                                    : (c >= '0' && c <= '9') || (c == ';' && !in_column) ||
-                                          (c == 'R' && in_column);
-        if (!fits || got.size() > 16) {
-            give_back(got);
-            return 0;
+        for (ssize_t k = 0; k < n; ++k) {
+            const char c = bytes[k];
+            got += c;
+            const std::size_t at = got.size() - 1;
+            const bool fits = at == 0   ? c == '\x1b'
+                              : at == 1 ? c == '['
+                                        : (c >= '0' && c <= '9') || (c == ';' && !in_column) ||
+                                              (c == 'R' && in_column);
+            if (!fits || got.size() > 16) {
+                got.append(bytes + k + 1, static_cast<std::size_t>(n - k - 1));
+                give_back(got);
+                return 0;
+            }
+            if (c == ';') in_column = true;
+            if (in_column && c >= '0' && c <= '9') column = column * 10 + (c - '0');
+            if (c == 'R') return column;
         }
-        if (c == ';') in_column = true;
-        if (in_column && c >= '0' && c <= '9') column = column * 10 + (c - '0');
-        if (c == 'R') return column;
     }
     give_back(got);
     return 0;

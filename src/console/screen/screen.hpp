@@ -89,6 +89,16 @@ class screen {
         return column;
     }
 
+    // Whether the cells from `from` to `to` - 1 of a row are spaces on the
+    // attribute's background (with its mark).
+    bool spaces_on_background_of(text_attr attr, int row, int from, int to) const {
+        constexpr unsigned background_bits = 0x70u | 0x200u;
+        const unsigned background = pack(attr) & background_bits;
+        for (std::size_t i = index(from, row), end = index(to, row); i < end; ++i)
+            if (chars_[i] != ' ' || (attrs_[i] & background_bits) != background) return false;
+        return true;
+    }
+
     // The columns of a row written since the last clear, first > last when
     // none: only there can a cell differ from a blank in cleared_with(). A
     // scroll moves every row, so that afterwards every column counts.
