@@ -58,7 +58,7 @@ std::map<std::string, std::string> run_probe(const scratch_dir& dir, unsigned at
     std::vector<std::string> argv = quendix_command();
     argv.back() = QUENDIX_CONSOLE_PROBE;
     argv.insert(argv.end(), {hex(attribute), "probe.txt"});
-    if (held == "--lock-folder")
+    if (held == "--lock-folder" || held == "--break-while-waiting")
         argv.push_back(held);
     else if (!held.empty())
         argv.insert(argv.end(), {"--hold", held});
@@ -200,6 +200,22 @@ TEST(WindowsConsoleWait, BannerAndWaitingLineWhileAnotherRunHoldsTheFolder) {
     EXPECT_EQ(found.at("attribute"), "07");
     EXPECT_EQ(found.at("cell 35 20"), "0B"); // "All Done!"
     EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
+}
+
+// Ctrl-C while the run waits for another run: the run ends at once, the
+// console in the colours it started in, and nothing is touched.
+TEST(WindowsConsoleWait, CtrlCWhileWaitingGivesTheColoursBack) {
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", sample_text());
+    const auto found = run_probe(dir, 0x1E, {"V-SYSOP", "45"}, "--break-while-waiting");
+    EXPECT_EQ(found.at("waiting text"), "USERINFO.DAT_is_being_changed_by_another_run,_waiting");
+    // Ended by the break, whose status is Wine's own: 0 here, where Windows
+    // gives STATUS_CONTROL_C_EXIT.
+    EXPECT_NE(found.at("status"), "1");
+    EXPECT_EQ(found.at("attribute"), "1E");
+    EXPECT_EQ(found.at("cell 1 26"), "1E");
+    EXPECT_EQ(dir.read("USERINFO.DAT"), sample_text());
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"USERINFO.DAT", "probe.txt"}));
 }
 
 } // namespace

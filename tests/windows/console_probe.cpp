@@ -11,7 +11,9 @@
 // of the board would: reading and writing allowed to others, deleting not.
 // With --lock-folder it holds the current folder's lock, as another run of
 // the command would, until the waiting line is on row 12 (or 8 seconds
-// passed); it writes down that row and some colours, then lets go.
+// passed); it writes down that row and some colours, then lets go. With
+// --break-while-waiting it sends Ctrl-C to the console instead, and lets go
+// once the program has ended.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -110,7 +112,8 @@ int main(int argc, char** argv) {
     int first = 3;
     HANDLE held = INVALID_HANDLE_VALUE;
     HANDLE lock = nullptr;
-    if (std::string(argv[3]) == "--lock-folder" && argc > 4) {
+    const bool break_in = std::string(argv[3]) == "--break-while-waiting";
+    if ((std::string(argv[3]) == "--lock-folder" || break_in) && argc > 4) {
         lock = CreateMutexW(nullptr, TRUE, folder_lock_name().c_str());
         if (lock == nullptr) return 7;
         first = 4;
@@ -142,6 +145,12 @@ int main(int argc, char** argv) {
         waiting_name = attribute_at(out, window, 20, 12);
         waiting_words = attribute_at(out, window, 32, 12);
         waiting_banner = attribute_at(out, window, 30, 6);
+        if (break_in) {
+            // Ctrl-C for the program only: the probe goes on.
+            SetConsoleCtrlHandler(nullptr, TRUE);
+            GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+            WaitForSingleObject(process.hProcess, 10000);
+        }
         ReleaseMutex(lock);
         CloseHandle(lock);
     }
