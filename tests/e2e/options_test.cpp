@@ -129,7 +129,7 @@ TEST(EndToEndOptionsVersion, UnwritableOutputSaysWhy) {
         std::string reason;
     };
     std::vector<unwritable> cases{
-        {">/dev/full", error_text("No space left on device", "Disk full")}};
+        {">/dev/full", error_text("No space left on device", "Disk full.")}};
     // Wine gives a closed standard output a console of its own.
     if (!windows_build()) cases.push_back({">&-", "Bad file descriptor"});
     for (const auto& c : cases) {
