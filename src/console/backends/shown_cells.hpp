@@ -71,8 +71,8 @@ class shown_cells {
     // None before the first burst.
     std::optional<screen> shown_;
     unsigned clears_seen_ = 0;
-    // The model's write count of each row at the last burst; a row never
-    // written since the shown cells were made blank is blank in both.
+    // The model's write count of each row at the last burst. A clear since
+    // then leaves a row not written again blank in both.
     std::array<std::uint32_t, screen_rows> writes_seen_{};
 };
 
