@@ -7,16 +7,14 @@
 namespace quendix::e2e {
 namespace {
 
-using testing::dos_lines;
 using testing::run_quendix;
 using testing::scratch_dir;
 
 struct sorting_case {
     const char* name;
     std::vector<std::string> args;
-    // What lines 8 and 12 become; empty when the line stays as it was.
-    std::string time_left;
-    std::string security_level;
+    // The values the run sets; empty where the line stays as it was.
+    run_values values;
 };
 
 void PrintTo(const sorting_case& c, std::ostream* os) {
@@ -28,27 +26,15 @@ class EndToEndArgumentSorting : public ::testing::TestWithParam<sorting_case> {}
 TEST_P(EndToEndArgumentSorting, InstallsTheSortedValues) {
     const sorting_case& c = GetParam();
     scratch_dir dir;
-    const std::string original = testing::example("USERINFO.DAT");
+    const std::string original = testing::sample_text();
     dir.write("USERINFO.DAT", original);
 
     const auto result = run_quendix(dir.path(), c.args);
 
-    std::vector<std::string> lines = sample_lines();
-    expected_screen screen;
-    if (!c.security_level.empty()) {
-        lines[11] = c.security_level;
-        put_security_level_report(screen, U"V-USER", shown(c.security_level));
-    }
-    if (!c.time_left.empty()) {
-        lines[7] = c.time_left;
-        put_time_left_report(screen, U"30", shown(c.time_left));
-    }
-    put_all_done(screen);
-
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, screen.plain());
+    EXPECT_EQ(result.out, completed_run_screen(c.values).plain());
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(dir.read("USERINFO.DAT"), dos_lines(lines));
+    EXPECT_EQ(dir.read("USERINFO.DAT"), sample_with(c.values));
     EXPECT_EQ(dir.read("USERINFO.BAK"), original);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"USERINFO.BAK", "USERINFO.DAT"}));
 }
@@ -69,29 +55,29 @@ const std::string forty_digits_one = "123456789012345678901234"
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, EndToEndArgumentSorting,
-    ::testing::Values(sorting_case{"LevelThenTime", {"V-SYSOP", "45"}, "45", "V-SYSOP"},
-                      sorting_case{"TimeThenLevel", {"45", "V-SYSOP"}, "45", "V-SYSOP"},
-                      sorting_case{"ZeroIsALevel", {"0"}, "", "0"},
-                      sorting_case{"DoubleZeroIsALevel", {"00"}, "", "00"},
-                      sorting_case{"MinusZeroIsALevel", {"-0"}, "", "-0"},
-                      sorting_case{"PlusZeroIsALevel", {"+0"}, "", "+0"},
-                      sorting_case{"LettersBehindDigitsStayInTheTime", {"45min"}, "45min", ""},
-                      sorting_case{"NegativeTimeAsTyped", {"-5"}, "-5", ""},
-                      sorting_case{"SixteenBitWrapToZeroIsALevel", {"65536"}, "", "65536"},
-                      sorting_case{"TwiceSixteenBitWrapIsALevel", {"131072"}, "", "131072"},
-                      sorting_case{"SixteenBitWrapToOneIsATime", {"65537"}, "65537", ""},
-                      sorting_case{"LeadingBlankSkipped", {" 45"}, " 45", ""},
-                      sorting_case{"LeadingTabSkipped", {"\t7"}, "\t7", ""},
-                      sorting_case{"SecondTimeWins", {"10", "20"}, "20", ""},
-                      sorting_case{"SecondLevelWins", {"ABC", "XYZ"}, "", "XYZ"},
-                      sorting_case{"LaterOfEachKindWins", {"10", "ABC", "20", "XYZ"}, "20", "XYZ"},
+    ::testing::Values(sorting_case{"LevelThenTime", {"V-SYSOP", "45"}, {"V-SYSOP", "45"}},
+                      sorting_case{"TimeThenLevel", {"45", "V-SYSOP"}, {"V-SYSOP", "45"}},
+                      sorting_case{"ZeroIsALevel", {"0"}, {"0", ""}},
+                      sorting_case{"DoubleZeroIsALevel", {"00"}, {"00", ""}},
+                      sorting_case{"MinusZeroIsALevel", {"-0"}, {"-0", ""}},
+                      sorting_case{"PlusZeroIsALevel", {"+0"}, {"+0", ""}},
+                      sorting_case{"LettersBehindDigitsStayInTheTime", {"45min"}, {"", "45min"}},
+                      sorting_case{"NegativeTimeAsTyped", {"-5"}, {"", "-5"}},
+                      sorting_case{"SixteenBitWrapToZeroIsALevel", {"65536"}, {"65536", ""}},
+                      sorting_case{"TwiceSixteenBitWrapIsALevel", {"131072"}, {"131072", ""}},
+                      sorting_case{"SixteenBitWrapToOneIsATime", {"65537"}, {"", "65537"}},
+                      sorting_case{"LeadingBlankSkipped", {" 45"}, {"", " 45"}},
+                      sorting_case{"LeadingTabSkipped", {"\t7"}, {"", "\t7"}},
+                      sorting_case{"SecondTimeWins", {"10", "20"}, {"", "20"}},
+                      sorting_case{"SecondLevelWins", {"ABC", "XYZ"}, {"XYZ", ""}},
+                      sorting_case{
+                          "LaterOfEachKindWins", {"10", "ABC", "20", "XYZ"}, {"XYZ", "20"}},
                       sorting_case{"LevelOfTwentyFourCharacters",
                                    {"ABCDEFGHIJKLMNOPQRSTUVWX"},
-                                   "",
-                                   "ABCDEFGHIJKLMNOPQRSTUVWX"},
-                      sorting_case{"TimeOfNineCharacters", {"123456789"}, "123456789", ""},
-                      sorting_case{"OneEmptyArgument", {""}, "", ""},
-                      sorting_case{"AllArgumentsEmpty", {"", ""}, "", ""}),
+                                   {"ABCDEFGHIJKLMNOPQRSTUVWX", ""}},
+                      sorting_case{"TimeOfNineCharacters", {"123456789"}, {"", "123456789"}},
+                      sorting_case{"OneEmptyArgument", {""}, {"", ""}},
+                      sorting_case{"AllArgumentsEmpty", {"", ""}, {"", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct refusal_case {
@@ -127,7 +113,7 @@ class EndToEndArgumentRefusal : public ::testing::TestWithParam<refusal_case> {}
 TEST_P(EndToEndArgumentRefusal, TouchesNoFile) {
     const refusal_case& c = GetParam();
     scratch_dir dir;
-    const std::string original = testing::example("USERINFO.DAT");
+    const std::string original = testing::sample_text();
     dir.write("USERINFO.DAT", original);
 
     const auto result = run_quendix(dir.path(), c.args);

@@ -24,6 +24,7 @@ struct mode_case {
     const char* name;
     mode_t user_file_mode;
     bool stale_new_file;
+    mode_t umask = 0;
 };
 
 void PrintTo(const mode_case& c, std::ostream* os) {
@@ -33,13 +34,14 @@ void PrintTo(const mode_case& c, std::ostream* os) {
 class EndToEndFileModes : public ::testing::TestWithParam<mode_case> {};
 
 // The user file may hold a password: its copy must not be wider, whatever
-// the umask or a left-over USERINFO.NEW allows.
+// the umask or a left-over USERINFO.NEW allows, nor narrower where the umask
+// is.
 TEST_P(EndToEndFileModes, NewUserFileKeepsThePermissions) {
     QUENDIX_POSIX_ONLY("permission bits; on Windows the directory's access list is inherited");
     const mode_case& c = GetParam();
-    scoped_umask permissive(0);
+    scoped_umask mask(c.umask);
     scratch_dir dir;
-    const std::string original = testing::example("USERINFO.DAT");
+    const std::string original = testing::sample_text();
     dir.write("USERINFO.DAT", original);
     ASSERT_EQ(chmod((dir / "USERINFO.DAT").c_str(), c.user_file_mode), 0);
     if (c.stale_new_file) {
@@ -61,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndFileModes,
                          ::testing::Values(mode_case{"OwnerOnly", 0600, false},
                                            mode_case{"OwnerOnlyOverStaleNewFile", 0600, true},
                                            mode_case{"GroupReadable", 0640, false},
-                                           mode_case{"GroupReadableOverStaleNewFile", 0640, true}),
+                                           mode_case{"GroupReadableOverStaleNewFile", 0640, true},
+                                           mode_case{"WorldReadableUnderNarrowUmask", 0664, false,
+                                                     027},
+                                           mode_case{"ReadOnlyUnderNarrowUmask", 0400, false, 027}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A directory its account may write and enter but not list (a drop box,
@@ -73,7 +78,7 @@ TEST(EndToEndUnlistedDirectory, UpdateCompletes) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as an account that cannot list";
     constexpr uid_t account = 65534;
     scratch_dir dir;
-    const std::string original = testing::example("USERINFO.DAT");
+    const std::string original = testing::sample_text();
     dir.write("USERINFO.DAT", original);
     ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), account, account), 0);
     ASSERT_EQ(chown(dir.path().c_str(), account, account), 0);
@@ -84,12 +89,8 @@ TEST(EndToEndUnlistedDirectory, UpdateCompletes) {
                     {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
     ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
 
-    expected_screen screen;
-    put_security_level_report(screen, U"V-USER", U"V-SYSOP");
-    put_time_left_report(screen, U"30", U"45");
-    put_all_done(screen);
     EXPECT_EQ(result.status, 0) << result.out << result.err;
-    EXPECT_EQ(result.out, screen.plain());
+    EXPECT_EQ(result.out, typical_run_screen().plain());
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
     EXPECT_EQ(dir.read("USERINFO.BAK"), original);
@@ -114,7 +115,7 @@ void PrintTo(const wrong_entry_case& c, std::ostream* os) {
 }
 
 void user_file_unchanged(const scratch_dir& dir) {
-    EXPECT_EQ(dir.read("USERINFO.DAT"), testing::example("USERINFO.DAT"));
+    EXPECT_EQ(dir.read("USERINFO.DAT"), testing::sample_text());
 }
 
 // Windows' own links are reparse points, which the open refuses; Wine shows
@@ -127,7 +128,7 @@ TEST_P(EndToEndWrongEntries, FailAtTheOpenAndTouchNothing) {
     const wrong_entry_case& c = GetParam();
     if (c.posix_only != nullptr) QUENDIX_POSIX_ONLY(c.posix_only);
     scratch_dir dir;
-    dir.write("USERINFO.DAT", testing::example("USERINFO.DAT"));
+    dir.write("USERINFO.DAT", testing::sample_text());
     c.prepare(dir);
     const names before = dir.names();
 
@@ -183,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             U"Cannot open USERINFO.DAT", "Program Return: Too many levels of symbolic links\n",
             [](const scratch_dir& dir) {
-                EXPECT_EQ(dir.read("target.txt"), testing::example("USERINFO.DAT"));
+                EXPECT_EQ(dir.read("target.txt"), testing::sample_text());
                 EXPECT_EQ(std::filesystem::read_symlink(dir / "USERINFO.DAT"), "target.txt");
             },
             wine_follows_links},
@@ -250,7 +251,7 @@ constexpr const char* case_blind = "file names are case-blind";
 TEST(EndToEndLowerCaseNames, UsedWhenOnlyTheyExist) {
     QUENDIX_POSIX_ONLY(case_blind);
     scratch_dir dir;
-    const std::string original = testing::example("USERINFO.DAT");
+    const std::string original = testing::sample_text();
     dir.write("userinfo.dat", original);
 
     const auto result = run_quendix(dir.path(), {"V-SYSOP", "45"});
@@ -281,7 +282,7 @@ TEST(EndToEndLowerCaseNames, MessagesNameTheFilesAsUsed) {
 TEST(EndToEndLowerCaseNames, NewFileNamedInLowerCase) {
     QUENDIX_POSIX_ONLY(case_blind);
     scratch_dir dir;
-    dir.write("userinfo.dat", testing::example("USERINFO.DAT"));
+    dir.write("userinfo.dat", testing::sample_text());
     std::filesystem::create_directory(dir / "userinfo.new");
 
     const auto result = run_quendix(dir.path(), {"V-SYSOP"});
@@ -296,7 +297,7 @@ TEST(EndToEndLowerCaseNames, NewFileNamedInLowerCase) {
 TEST(EndToEndLowerCaseNames, LinkedUserFileRefused) {
     QUENDIX_POSIX_ONLY(case_blind);
     scratch_dir dir;
-    dir.write("target.txt", testing::example("USERINFO.DAT"));
+    dir.write("target.txt", testing::sample_text());
     std::filesystem::create_symlink("target.txt", dir / "userinfo.dat");
 
     const auto result = run_quendix(dir.path(), {"V-SYSOP"});
@@ -307,7 +308,7 @@ TEST(EndToEndLowerCaseNames, LinkedUserFileRefused) {
     EXPECT_EQ(result.out, screen.plain());
     EXPECT_EQ(result.err, "Program Return: Too many levels of symbolic links\n");
     EXPECT_EQ(dir.names(), (names{"target.txt", "userinfo.dat"}));
-    EXPECT_EQ(dir.read("target.txt"), testing::example("USERINFO.DAT"));
+    EXPECT_EQ(dir.read("target.txt"), testing::sample_text());
 }
 
 // Where names are case-blind the lower-case file is the user file under its
@@ -315,7 +316,7 @@ TEST(EndToEndLowerCaseNames, LinkedUserFileRefused) {
 TEST(EndToEndLowerCaseNames, FoundUnderTheUpperCaseNameOnWindows) {
     if (!testing::windows_build()) GTEST_SKIP() << "file names are case-blind only on Windows";
     scratch_dir dir;
-    const std::string original = testing::example("USERINFO.DAT");
+    const std::string original = testing::sample_text();
     dir.write("userinfo.dat", original);
 
     const auto result = run_quendix(dir.path(), {"V-SYSOP", "45"});
@@ -333,7 +334,7 @@ TEST(EndToEndLowerCaseNames, FoundUnderTheUpperCaseNameOnWindows) {
 
 TEST(EndToEndLowerCaseNames, UpperCaseWinsWhereBothExist) {
     scratch_dir dir;
-    const std::string original = testing::example("USERINFO.DAT");
+    const std::string original = testing::sample_text();
     dir.write("USERINFO.DAT", original);
     dir.write("userinfo.dat", "another user\r\n");
 

@@ -7,7 +7,6 @@
 namespace quendix::e2e {
 namespace {
 
-using testing::dos_lines;
 using testing::run_quendix;
 using testing::scratch_dir;
 
@@ -22,9 +21,8 @@ struct option_case {
     const char* name;
     std::vector<std::string> args;
     outcome expected;
-    // For a run: what lines 12 and 8 become; empty when the line stays.
-    std::string security_level = {};
-    std::string time_left = {};
+    // For a run: the values it sets; empty where the line stays.
+    run_values values = {};
 };
 
 void PrintTo(const option_case& c, std::ostream* os) {
@@ -37,15 +35,6 @@ std::string usage_screen() {
     return screen.plain();
 }
 
-std::string run_screen(const option_case& c) {
-    expected_screen screen;
-    if (!c.security_level.empty())
-        put_security_level_report(screen, U"V-USER", shown(c.security_level));
-    if (!c.time_left.empty()) put_time_left_report(screen, U"30", shown(c.time_left));
-    put_all_done(screen);
-    return screen.plain();
-}
-
 const std::string old_backup = "an older backup\r\n";
 
 class EndToEndOptions : public ::testing::TestWithParam<option_case> {};
@@ -55,7 +44,7 @@ class EndToEndOptions : public ::testing::TestWithParam<option_case> {};
 TEST_P(EndToEndOptions, AnswersOrRuns) {
     const option_case& c = GetParam();
     scratch_dir dir;
-    const std::string original = testing::example("USERINFO.DAT");
+    const std::string original = testing::sample_text();
     dir.write("USERINFO.DAT", original);
     dir.write("USERINFO.BAK", old_backup);
 
@@ -75,11 +64,8 @@ TEST_P(EndToEndOptions, AnswersOrRuns) {
         break;
     case outcome::run: {
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out, run_screen(c));
-        std::vector<std::string> lines = sample_lines();
-        if (!c.security_level.empty()) lines[11] = c.security_level;
-        if (!c.time_left.empty()) lines[7] = c.time_left;
-        EXPECT_EQ(dir.read("USERINFO.DAT"), dos_lines(lines));
+        EXPECT_EQ(result.out, completed_run_screen(c.values).plain());
+        EXPECT_EQ(dir.read("USERINFO.DAT"), sample_with(c.values));
         EXPECT_EQ(dir.read("USERINFO.BAK"), original);
         return;
     }
@@ -116,21 +102,21 @@ INSTANTIATE_TEST_SUITE_P(
         option_case{"VersionBeforeTheEndOfOptions", {"--version", "--", "-h"}, outcome::version},
         option_case{"EndOfOptionsAlone", {"--"}, outcome::usage},
         option_case{
-            "HelpAfterTheEndOfOptions", {"--", "--help", "45"}, outcome::run, "--help", "45"},
+            "HelpAfterTheEndOfOptions", {"--", "--help", "45"}, outcome::run, {"--help", "45"}},
         option_case{"VersionAfterTheEndOfOptions",
                     {"45", "--", "--version"},
                     outcome::run,
-                    "--version",
-                    "45"},
-        option_case{"SlashQuestionAfterTheEndOfOptions", {"--", "/?"}, outcome::run, "/?"},
+                    {"--version", "45"}},
+        option_case{"SlashQuestionAfterTheEndOfOptions", {"--", "/?"}, outcome::run, {"/?", ""}},
         // Only the first "--" ends the options; a second one is a value.
-        option_case{"SecondEndOfOptionsIsAValue", {"--", "--"}, outcome::run, "--"},
+        option_case{"SecondEndOfOptionsIsAValue", {"--", "--"}, outcome::run, {"--", ""}},
         // Spelled like options but none of them: values, as ever.
-        option_case{"DashLetterIsALevel", {"-x"}, outcome::run, "-x"},
-        option_case{"DashNumberIsATime", {"-5"}, outcome::run, "", "-5"},
-        option_case{"CapitalHelpIsALevel", {"--HELP"}, outcome::run, "--HELP"},
-        option_case{"HelpWithSuffixIsALevel", {"--helpme"}, outcome::run, "--helpme"},
-        option_case{"VersionWithValueIsALevel", {"--version=1"}, outcome::run, "--version=1"}),
+        option_case{"DashLetterIsALevel", {"-x"}, outcome::run, {"-x", ""}},
+        option_case{"DashNumberIsATime", {"-5"}, outcome::run, {"", "-5"}},
+        option_case{"CapitalHelpIsALevel", {"--HELP"}, outcome::run, {"--HELP", ""}},
+        option_case{"HelpWithSuffixIsALevel", {"--helpme"}, outcome::run, {"--helpme", ""}},
+        option_case{
+            "VersionWithValueIsALevel", {"--version=1"}, outcome::run, {"--version=1", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

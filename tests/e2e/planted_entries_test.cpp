@@ -21,25 +21,6 @@ constexpr gid_t board_gid = 65534;
 constexpr uid_t stranger_uid = 65533;
 constexpr gid_t stranger_gid = 65533;
 
-struct entry_state {
-    std::string bytes;
-    mode_t mode;
-    uid_t uid;
-    gid_t gid;
-    bool operator==(const entry_state&) const = default;
-};
-
-void PrintTo(const entry_state& s, std::ostream* os) {
-    *os << std::oct << s.mode << std::dec << " " << s.uid << ":" << s.gid << " " << s.bytes.size()
-        << " bytes";
-}
-
-entry_state state_of(const scratch_dir& dir, const std::string& name) {
-    struct stat st {};
-    if (lstat((dir / name).c_str(), &st) != 0) return {};
-    return {dir.read(name).value_or(""), st.st_mode & 07777, st.st_uid, st.st_gid};
-}
-
 void plant(const scratch_dir& dir, const std::string& name, const std::string& bytes, mode_t mode,
            uid_t uid, gid_t gid) {
     dir.write(name, bytes);
@@ -74,7 +55,7 @@ TEST_P(EndToEndPlantedAsRoot, GainTheirPlanterNothing) {
     const entry_state outside_before = state_of(outside, "program");
     scratch_dir dir;
     ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);
-    const std::string original = testing::example("USERINFO.DAT");
+    const std::string original = testing::sample_text();
     if (c.user_file_links_out)
         std::filesystem::create_symlink(outside / "program", dir / "USERINFO.DAT");
     else

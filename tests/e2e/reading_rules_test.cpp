@@ -10,6 +10,8 @@
 namespace quendix::e2e {
 namespace {
 
+using namespace std::string_view_literals;
+
 using testing::dos_lines;
 using testing::fixture;
 using testing::run_quendix;
@@ -33,11 +35,9 @@ void PrintTo(const passing_case& c, std::ostream* os) {
     *os << c.name;
 }
 
-// Lines 8 and 12 of `lines` replaced by the values of level_and_time.
-std::vector<std::string> with_values(std::vector<std::string> lines) {
-    lines.at(7) = "45";
-    lines.at(11) = "V-SYSOP";
-    return lines;
+// The lines as the run with level_and_time leaves them.
+std::vector<std::string> typical(std::vector<std::string> lines) {
+    return with_values(std::move(lines), typical_values);
 }
 
 class EndToEndReadingPasses : public ::testing::TestWithParam<passing_case> {};
@@ -67,31 +67,32 @@ INSTANTIATE_TEST_SUITE_P(
     EndToEnd, EndToEndReadingPasses,
     ::testing::Values(
         passing_case{"LineFeedsOnly", "lf_18_lines.dat", level_and_time,
-                     dos_lines(with_values(numbered_lines(1, 18))), U"line 08", U"line 12"},
+                     dos_lines(typical(numbered_lines(1, 18))), U"line 08", U"line 12"},
         passing_case{"CarriageReturnLineFeeds", "crlf_18_lines.dat", level_and_time,
-                     dos_lines(with_values(numbered_lines(1, 18))), U"line 08", U"line 12"},
+                     dos_lines(typical(numbered_lines(1, 18))), U"line 08", U"line 12"},
         passing_case{"EmptyValuesCopyWithDosLineEnds", "lf_18_lines.dat", no_values,
                      dos_lines(numbered_lines(1, 18)), U"", U""},
         passing_case{"LinesAfterTheEighteenthDropped", "twenty_five_lines.dat", level_and_time,
-                     dos_lines(with_values(numbered_lines(1, 18))), U"line 08", U"line 12"},
+                     dos_lines(typical(numbered_lines(1, 18))), U"line 08", U"line 12"},
         passing_case{"CtrlZAfterTheEighteenthLineHarmless", "ctrl_z_after_18.dat", level_and_time,
-                     dos_lines(with_values(numbered_lines(1, 18))), U"line 08", U"line 12"},
+                     dos_lines(typical(numbered_lines(1, 18))), U"line 08", U"line 12"},
         // Carriage returns vanish wherever they stand: line 5 holds 77
         // characters besides its ten of them.
         passing_case{"CarriageReturnsDropped", "carriage_returns.dat", level_and_time,
-                     dos_lines(with_values(concat(
-                         concat(numbered_lines(1, 2), {"line 03", "", "a" + std::string(76, 'b')}),
-                         concat(concat(numbered_lines(6, 7), {"30"}), numbered_lines(9, 18))))),
+                     dos_lines(typical(concat(concat(numbered_lines(1, 2),
+                                                     {"line 03", "", "a" + std::string(76, 'b')}),
+                                              numbered_lines(6, 18)))),
                      U"30", U"line 12"},
-        passing_case{
-            "NulBytesCarriedOver",
-            "nul_bytes.dat",
-            {"45"},
-            dos_lines(concat(concat(numbered_lines(1, 2), {std::string("ab\0cd", 5)}),
-                             concat(concat(numbered_lines(4, 7), {"45", std::string(3, '\0')}),
-                                    numbered_lines(10, 18)))),
-            U"3 0",
-            U""}),
+        passing_case{"NulBytesCarriedOver",
+                     "nul_bytes.dat",
+                     {"45"},
+                     dos_lines(with_values(
+                         concat(concat(numbered_lines(1, 2), {std::string("ab\0cd", 5)}),
+                                concat(concat(numbered_lines(4, 8), {std::string(3, '\0')}),
+                                       numbered_lines(10, 18))),
+                         {"", "45"})),
+                     U"3 0",
+                     U""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A line of `length` characters, none alike in a row, so that a line cut,
@@ -130,13 +131,16 @@ TEST_P(EndToEndLongLines, CarriedOverWholeAndValuesOnLinesEightAndTwelve) {
     const auto old_value = [&](int number, std::size_t room) {
         return shown(c.line_number == number ? line.substr(0, room) : lines.at(number - 1));
     };
-    put_security_level_report(screen, old_value(12, 41), U"V-SYSOP");
-    put_time_left_report(screen, old_value(8, 46), U"45");
+    // An old value fills its row from behind its label to column 80.
+    for (const set_line& set : set_lines) {
+        const std::size_t room = 80 - 19 - (U"Old : "sv.size() + set.label.size());
+        put_report(screen, set, old_value(set.line_number, room), shown(typical_values.*set.value));
+    }
     put_all_done(screen);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, screen.plain());
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(dir.read("USERINFO.DAT"), dos_lines(with_values(lines)));
+    EXPECT_EQ(dir.read("USERINFO.DAT"), dos_lines(typical(lines)));
     EXPECT_EQ(dir.read("USERINFO.BAK"), original);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"USERINFO.BAK", "USERINFO.DAT"}));
 }
@@ -225,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Both reports are drawn; the message starts two rows below the time
         // left's rows 14 and 15.
         failing_case{"NoLineFeedBehindTheEighteenthLine", "no_final_line_feed.dat", level_and_time,
-                     dos_lines(with_values(numbered_lines(1, 17))),
+                     dos_lines(typical(numbered_lines(1, 17))),
                      [](expected_screen& s) {
                          put_security_level_report(s, U"line 12", U"V-SYSOP");
                          put_time_left_report(s, U"line 08", U"45");
@@ -238,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         failing_case{"TenLines",
                      "ten_lines.dat",
                      {"45"},
-                     dos_lines(concat(concat(numbered_lines(1, 7), {"45"}), numbered_lines(9, 10))),
+                     dos_lines(with_values(numbered_lines(1, 10), {"", "45"})),
                      [](expected_screen& s) {
                          put_time_left_report(s, U"line 08", U"45");
                          put_failure_text(

@@ -1,122 +1,124 @@
-// The whole plain-text screen of the main endings: a completed run, the
-// usage screen and the missing user file.
-#include "e2e/e2e_support.hpp"
+// The whole plain-text screen of each run of the screen table, and the
+// builder of expected screens held against one screen written out by hand.
+#include "support/expected_screen.hpp"
+#include "support/run_process.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/screen_cases.hpp"
+#include "support/utf8.hpp"
 
 #include <gtest/gtest.h>
 
-namespace quendix::e2e {
+namespace quendix::testing {
 namespace {
 
-using testing::run_quendix;
-using testing::scratch_dir;
+// The banner and the usage text as a run without arguments leaves them, with
+// the colour of every character: a hex digit of its DOS colour, "." under a
+// blank. Every expected screen is built from the same pieces as this one.
+const char* const usage_rows[] = {
+    "",
+    "",
+    "",
+    "",
+    "                   ╔══════════════════════════════════════╗",
+    "                   ║         Quendix                      ║",
+    "                   ║             version 1.1              ║",
+    "                   ║          by the Quendix developers   ║",
+    "                   ║    Quendix Home BBS  555-0142        ║",
+    "                   ╚══════════════════════════════════════╝",
+    "",
+    "                   Usage:",
+    "                     quendix <new security> <time left>",
+    "                     For example: quendix V-SYSOP 45",
+    "",
+    "           The arguements can be in any order, you do not need both,",
+    "           you may use only the security level or only the time left or both",
+};
+const char* const usage_colours[] = {
+    "",
+    "",
+    "",
+    "",
+    "...................9999999999999999999999999999999999999999",
+    "...................9.........EEEEEEE......................9",
+    "...................9.............3333333.333..............9",
+    "...................9..........FF.FFF.FFFFFFF.FFFFFFFFFF...9",
+    "...................9....AAAAAAA.AAAA.AAA..AAAAAAAA........9",
+    "...................9999999999999999999999999999999999999999",
+    "",
+    "...................AAAAAA",
+    ".....................BBBBBBB.BBBB.BBBBBBBBB.BBBBB.BBBBB",
+    ".....................999.99999999.FFFFFFF.FFFFFFF.FF",
+    "",
+    "...........BBB.BBBBBBBBBB.BBB.BB.BB.BBB.BBBBBB.BBB.BB.BBB.BBBB.BBBBB",
+    "...........BBB.BBB.BBB.BBBB.BBB.BBBBBBBB.BBBBB.BB.BBBB.BBB.BBBB.BBBB.BB.BBBB",
+};
 
-// Rows 5 to 10 as the banner leaves them: the frame in columns 20 to 59
-// with the title, version, credit and contact lines inside it.
-const std::string banner_rows = "                   ╔══════════════════════════════════════╗\n"
-                                "                   ║         Quendix                      ║\n"
-                                "                   ║             version 1.1              ║\n"
-                                "                   ║          by the Quendix developers   ║\n"
-                                "                   ║    Quendix Home BBS  555-0142        ║\n"
-                                "                   ╚══════════════════════════════════════╝\n";
-
-TEST(EndToEndScreens, TypicalRunEveryLine) {
-    scratch_dir dir;
-    dir.write("USERINFO.DAT", testing::example("USERINFO.DAT"));
-
-    const auto result = run_quendix(dir.path(), {"V-SYSOP", "45"});
-
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, banner_rows + "\n"
-                                        "                   Old Security Level: V-USER\n"
-                                        "                   New Security Level: V-SYSOP\n"
-                                        "                   Old Time Left: 30\n"
-                                        "                   New Time Left: 45\n"
-                                        "\n"
-                                        "\n"
-                                        "\n"
-                                        "\n"
-                                        "                                  All Done!\n");
+std::u32string decoded(std::string_view utf8_text) {
+    std::u32string out;
+    for (std::size_t i = 0; i < utf8_text.size();) {
+        const auto lead = static_cast<unsigned char>(utf8_text[i]);
+        const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = size == 1 ? lead : lead & (0x7F >> size);
+        for (std::size_t k = 1; k < size; ++k)
+            c = (c << 6) | (static_cast<unsigned char>(utf8_text[i + k]) & 0x3F);
+        out += c;
+        i += size;
+    }
+    return out;
 }
 
 // The command as it is typed: lower case where names are case-sensitive.
-const std::string command_name = testing::windows_build() ? "QUENDIX" : "quendix";
+std::string as_typed(std::string row) {
+    if (const auto at = row.find("quendix"); windows_build() && at != std::string::npos)
+        row.replace(at, 7, "QUENDIX");
+    return row;
+}
 
-const std::string usage_screen = banner_rows +
-                                 "\n"
-                                 "                   Usage:\n"
-                                 "                     " +
-                                 command_name +
-                                 " <new security> <time left>\n"
-                                 "                     For example: " +
-                                 command_name +
-                                 " V-SYSOP 45\n"
-                                 "\n"
-                                 "           The arguements can be in any order, "
-                                 "you do not need both,\n"
-                                 "           you may use only the security level or "
-                                 "only the time left or both\n";
-
-// The usage screen does not look at the directory at all.
-TEST(EndToEndScreens, UsageWithoutArguments) {
-    for (const bool with_user_file : {true, false}) {
-        SCOPED_TRACE(with_user_file ? "USERINFO.DAT present" : "USERINFO.DAT absent");
-        scratch_dir dir;
-        const std::string original = testing::example("USERINFO.DAT");
-        if (with_user_file) dir.write("USERINFO.DAT", original);
-
-        const auto result = run_quendix(dir.path(), {});
-
-        EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, usage_screen);
-        EXPECT_EQ(result.err, "");
-        if (with_user_file) {
-            EXPECT_EQ(dir.names(), std::vector<std::string>{"USERINFO.DAT"});
-            EXPECT_EQ(dir.read("USERINFO.DAT"), original);
-        } else {
-            EXPECT_TRUE(dir.names().empty());
+TEST(EndToEndScreens, UsageBuiltAsWrittenByHand) {
+    expected_screen screen;
+    put_usage(screen);
+    std::string plain;
+    for (std::size_t row = 4; row < std::size(usage_rows); ++row)
+        (plain += as_typed(usage_rows[row])) += '\n';
+    EXPECT_EQ(screen.plain(), plain);
+    for (int row = 1; row <= 25; ++row) {
+        const std::size_t r = static_cast<std::size_t>(row - 1);
+        const std::u32string chars =
+            r < std::size(usage_rows) ? decoded(as_typed(usage_rows[r])) : U"";
+        const std::string colours = r < std::size(usage_colours) ? usage_colours[r] : "";
+        for (int column = 1; column <= 80; ++column) {
+            const std::size_t c = static_cast<std::size_t>(column - 1);
+            const expected_screen::cell& got = screen.at(column, row);
+            const char32_t want = c < chars.size() ? chars[c] : U' ';
+            ASSERT_EQ(got.ch, want) << "at (" << column << ", " << row << ")";
+            if (want == U' ') continue;
+            ASSERT_TRUE(got.fg.has_value()) << "at (" << column << ", " << row << ")";
+            EXPECT_EQ(static_cast<int>(*got.fg),
+                      std::stoi(std::string(1, colours.at(c)), nullptr, 16))
+                << "colour at (" << column << ", " << row << ")";
         }
     }
 }
 
-TEST(EndToEndScreens, UsageMatchesTheBuiltScreen) {
-    expected_screen screen;
-    put_usage(screen);
-    // Guards the helper the other tests build their screens with.
-    EXPECT_EQ(screen.plain(), usage_screen);
-}
+class EndToEndScreen : public ::testing::TestWithParam<screen_case> {};
 
-// The message starts at column 20 two rows below the banner, and its line
-// feed starts "Program Aborting" at column 20 of the next row.
-TEST(EndToEndScreens, MissingUserFile) {
+// Standard output and error are pipes: the screen as plain text, the report
+// on its own stream.
+TEST_P(EndToEndScreen, LeavesThePlainTextScreen) {
+    const screen_case& c = GetParam();
     scratch_dir dir;
-    dir.write("USERINFO.BAK", "not a user file\r\n");
+    c.prepare(dir);
 
-    const auto result = run_quendix(dir.path(), {"V-SYSOP", "45"});
+    const auto result = run_quendix(dir.path(), c.args);
 
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, banner_rows +
-                              "\n"
-                              "                   USERINFO.DAT must be in the current directory\n"
-                              "                   Program Aborting\n");
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"USERINFO.BAK"});
-    EXPECT_EQ(dir.read("USERINFO.BAK"), "not a user file\r\n");
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.out, screen_of(c, false).plain());
+    EXPECT_EQ(result.err, c.report.empty() ? "" : utf8(c.report) + "\n");
+    if (c.check) c.check(dir);
 }
 
-TEST(EndToEndScreens, RefusedArgumentEveryLine) {
-    scratch_dir dir;
-    dir.write("USERINFO.DAT", testing::example("USERINFO.DAT"));
-
-    const auto result = run_quendix(dir.path(), {"V-SYSOP", "45 minutes"});
-
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, banner_rows +
-                              "\n"
-                              "                   A time left can have at most 9 characters\n"
-                              "                   Program Aborting\n");
-}
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndScreen, ::testing::ValuesIn(screen_cases()),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace
-} // namespace quendix::e2e
+} // namespace quendix::testing

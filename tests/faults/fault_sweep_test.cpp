@@ -1,6 +1,6 @@
-#include "fat_volume.hpp"
 #include "install_check.hpp"
 #include "strace_injection.hpp"
+#include "support/fat_volume.hpp"
 #include "support/run_process.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -23,7 +23,7 @@ const std::vector<std::string> arguments{"V-SYSOP", "45"};
 constexpr int killed_status = 128 + 9;
 
 install_texts sample_texts() {
-    const std::string old_text = example("USERINFO.DAT");
+    const std::string old_text = sample_text();
     return {old_text, with_values(old_text, arguments[0], arguments[1]), "an older backup\r\n",
             "NOTES.TXT", "the sysop's notes\r\n"};
 }

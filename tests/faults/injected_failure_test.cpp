@@ -71,7 +71,7 @@ TEST_P(InjectedFailure, EndsAsTheFailedCallRequires) {
     QUENDIX_REQUIRE_STRACE();
     const auto& c = GetParam();
     scratch_dir dir;
-    const std::string old_text = example("USERINFO.DAT");
+    const std::string old_text = sample_text();
     const install_texts texts{old_text, with_values(old_text, "V-SYSOP", "45"), older_backup,
                               "NOTES.TXT", "not the program's\r\n"};
     lay_out(dir, texts);
@@ -330,7 +330,7 @@ TEST(InjectedFailureAsRoot, ChownRefusedForAnotherUsersFile) {
     QUENDIX_REQUIRE_STRACE();
     if (geteuid() != 0) GTEST_SKIP() << "only root gives the new file away";
     scratch_dir dir;
-    const std::string old_text = example("USERINFO.DAT");
+    const std::string old_text = sample_text();
     dir.write("USERINFO.DAT", old_text);
     ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), 4321, 4322), 0);
 
@@ -357,7 +357,7 @@ TEST(InjectedFailureAsRoot, CopiedBackupKeepsOwnerAndMode) {
     QUENDIX_REQUIRE_STRACE();
     if (geteuid() != 0) GTEST_SKIP() << "only root gives the copy away";
     scratch_dir dir;
-    const std::string old_text = example("USERINFO.DAT");
+    const std::string old_text = sample_text();
     dir.write("USERINFO.DAT", old_text);
     ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), 4321, 4322), 0);
     ASSERT_EQ(chmod((dir / "USERINFO.DAT").c_str(), 0640), 0);

@@ -1,19 +1,7 @@
 #include "install_check.hpp"
 
-#include <stdexcept>
-
 namespace quendix::testing {
 namespace {
-
-constexpr int user_file_lines = 18;
-
-std::vector<std::string> split_dos_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    return lines;
-}
 
 std::string describe(const std::optional<std::string>& content, const install_texts& texts) {
     if (!content) return "no regular file";
@@ -24,16 +12,6 @@ std::string describe(const std::optional<std::string>& content, const install_te
 }
 
 } // namespace
-
-std::string with_values(const std::string& user_file, const std::string& security_level,
-                        const std::string& time_left) {
-    std::vector<std::string> lines = split_dos_lines(user_file);
-    if (lines.size() < user_file_lines) throw std::invalid_argument("not a whole user file");
-    lines.resize(user_file_lines);
-    if (!time_left.empty()) lines[7] = time_left;
-    if (!security_level.empty()) lines[11] = security_level;
-    return dos_lines(lines);
-}
 
 bool on_screen(const std::string& plain_output, const std::string& text) {
     // Each row back to its 80 cells (one UTF-8 sequence each), so that the

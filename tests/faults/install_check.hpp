@@ -1,16 +1,12 @@
 #pragma once
 #include "support/run_process.hpp"
+#include "support/sample.hpp"
 #include "support/scratch_dir.hpp"
 
 #include <string>
 #include <vector>
 
 namespace quendix::testing {
-
-// An MS-DOS user file of 18 lines with line 12 (security level) and line 8
-// (time left) replaced, as a completed run writes it.
-std::string with_values(const std::string& user_file, const std::string& security_level,
-                        const std::string& time_left);
 
 // Whether the plain screen shows the text; a text wrapped at column 80
 // continues on the next row, so the rows are read as one.

@@ -3,6 +3,7 @@
 #include "strace_injection.hpp"
 
 #include "support/run_process.hpp"
+#include "support/sample.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ TEST(OptionsTrace, HelpAndVersionCallNothingOnTheUserFiles) {
         SCOPED_TRACE(args.front() + (args.size() > 1 ? " " + args[1] : ""));
         scratch_dir dir;
         scratch_dir record;
-        dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+        dir.write("USERINFO.DAT", sample_text());
         dir.write("USERINFO.BAK", "an older backup\r\n");
         const std::string trace_file = (record / "trace").string();
 

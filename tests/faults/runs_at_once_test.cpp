@@ -2,9 +2,9 @@
 // it installed, so no update is lost and every run completes; a run that
 // waits too long stops before it touches any file, and a killed run does not
 // hold up the next one.
-#include "e2e/e2e_support.hpp"
 #include "install_check.hpp"
 #include "strace_injection.hpp"
+#include "support/expected_screen.hpp"
 #include "support/run_process.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -28,21 +28,10 @@ namespace {
 using names = std::vector<std::string>;
 using clock_type = std::chrono::steady_clock;
 
-struct values {
-    std::string security_level;
-    std::string time_left;
-    bool operator<(const values& other) const {
-        return std::tie(security_level, time_left) <
-               std::tie(other.security_level, other.time_left);
-    }
-    bool operator==(const values&) const = default;
-};
-
-// The sample's own values.
-const values sample_values{"V-USER", "30"};
+using values = run_values;
 
 std::string user_file_with(const values& v) {
-    return with_values(example("USERINFO.DAT"), v.security_level, v.time_left);
+    return sample_with(v);
 }
 
 // The old values a run showed, or nothing where it showed none.
@@ -148,7 +137,7 @@ TEST_P(RunsAtOnce, TakeTurnsAndLoseNoUpdate) {
     }
     for (int round = 1; round <= rounds; ++round) {
         scratch_dir dir;
-        dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+        dir.write("USERINFO.DAT", sample_text());
 
         const auto runs = start_together(dir, given);
 
@@ -179,7 +168,7 @@ bool wait_for_entry(const scratch_dir& dir, const std::string& name) {
 TEST(RunsAtOnce, SecondRunWaitsForASlowOne) {
     QUENDIX_REQUIRE_STRACE();
     scratch_dir dir;
-    dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+    dir.write("USERINFO.DAT", sample_text());
     scratch_dir record;
     const std::vector<injection> slow_fsync{{calls::force_to_disk, "delay_enter=1500000", "1"}};
     const auto slow_wrapper =
@@ -246,7 +235,7 @@ struct kill_left_in {
 TEST(RunsAtOnce, WaitEndsAfterTenSecondsAndTheLockGoesWithAKilledRun) {
     QUENDIX_REQUIRE_STRACE();
     scratch_dir dir;
-    const std::string original = example("USERINFO.DAT");
+    const std::string original = sample_text();
     dir.write("USERINFO.DAT", original);
     scratch_dir record;
     const std::vector<injection> stop{{calls::force_to_disk, "signal=STOP", "1"}};
@@ -288,8 +277,8 @@ TEST(RunsAtOnce, WaitEndsAfterTenSecondsAndTheLockGoesWithAKilledRun) {
             ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &before, nullptr), 0);
         }
 
-        quendix::e2e::expected_screen screen;
-        quendix::e2e::put_other_run_at_banner(screen, "USERINFO.DAT");
+        expected_screen screen;
+        put_other_run_at_banner(screen, "USERINFO.DAT");
         EXPECT_EQ(waiting.status, 1);
         EXPECT_EQ(waiting.out, screen.plain());
         EXPECT_EQ(waiting.err, "");

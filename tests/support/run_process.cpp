@@ -1,10 +1,11 @@
 #include "support/run_process.hpp"
 
+#include "support/process.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace quendix::testing {
@@ -14,21 +15,12 @@ run_result run_process(const std::filesystem::path& dir, const std::vector<std::
     int err_pipe[2];
     if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
+    const pid_t pid = start_process(dir, argv, [&] {
         const int null_in = open("/dev/null", O_RDONLY);
         dup2(null_in, STDIN_FILENO);
         dup2(out_pipe[1], STDOUT_FILENO);
         dup2(err_pipe[1], STDERR_FILENO);
-        if (chdir(dir.c_str()) != 0) _exit(126);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
+    });
     close(out_pipe[1]);
     close(err_pipe[1]);
 
@@ -54,10 +46,7 @@ run_result run_process(const std::filesystem::path& dir, const std::vector<std::
             }
         }
     }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.status = wait_for_exit(pid);
     return result;
 }
 

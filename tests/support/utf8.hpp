@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace quendix::testing {
 
@@ -9,6 +10,12 @@ void append_utf8(std::string& out, char32_t c);
 inline std::string utf8(char32_t c) {
     std::string out;
     append_utf8(out, c);
+    return out;
+}
+
+inline std::string utf8(std::u32string_view text) {
+    std::string out;
+    for (const char32_t c : text) append_utf8(out, c);
     return out;
 }
 

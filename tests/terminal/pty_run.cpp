@@ -1,6 +1,7 @@
 #include "terminal/pty_run.hpp"
 
 #include "support/command_under_test.hpp"
+#include "support/process.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,7 +13,6 @@
 #include <pty.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -64,13 +64,7 @@ pty_run_result run_on_pty(const std::filesystem::path& dir, std::vector<std::str
     int err_pipe[2] = {-1, -1};
     if (err == error_stream::pipe && pipe(err_pipe) != 0) throw std::runtime_error("pipe failed");
 
-    std::vector<char*> c_args;
-    for (auto& a : argv) c_args.push_back(a.data());
-    c_args.push_back(nullptr);
-
-    const pid_t pid = fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
+    const pid_t pid = start_process(dir, argv, [&] {
         setsid();
         ioctl(slave, TIOCSCTTY, 0);
         dup2(slave, STDIN_FILENO);
@@ -85,14 +79,11 @@ pty_run_result run_on_pty(const std::filesystem::path& dir, std::vector<std::str
         }
         for (int fd : {master, slave, err_pipe[0], err_pipe[1]})
             if (fd > STDERR_FILENO) close(fd);
-        if (chdir(dir.c_str()) != 0) _exit(126);
         if (term)
             setenv("TERM", term->c_str(), 1);
         else
             unsetenv("TERM");
-        execvp(c_args[0], c_args.data());
-        _exit(127);
-    }
+    });
     // The master reports EIO only once no slave descriptor is left open.
     close_fd(slave);
     close_fd(err_pipe[1]);
@@ -132,10 +123,7 @@ pty_run_result run_on_pty(const std::filesystem::path& dir, std::vector<std::str
     result.tty_settings_changed = tcgetattr(master, &after) != 0 || !same_settings(before, after);
     close_fd(master);
     close_fd(err_pipe[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.status = wait_for_exit(pid);
     return result;
 }
 

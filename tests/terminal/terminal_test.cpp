@@ -1,13 +1,15 @@
 // The program's real output in a real terminal emulator, cell by cell.
 #include "support/command_under_test.hpp"
+#include "support/expected_screen.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/screen_cases.hpp"
 #include "support/utf8.hpp"
 #include "terminal/pty_run.hpp"
 #include "terminal/vterm_screen.hpp"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
-#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
@@ -18,70 +20,16 @@ namespace {
 
 using namespace quendix::testing;
 
-// The palette index each DOS colour shows as.
-constexpr int black = 0;        // DOS 0
-constexpr int cyan = 6;         // DOS 3
-constexpr int light_grey = 7;   // DOS 7
-constexpr int light_blue = 12;  // DOS 9
-constexpr int light_green = 10; // DOS 10
-constexpr int light_cyan = 14;  // DOS 11
-constexpr int light_red = 9;    // DOS 12
-constexpr int yellow = 11;      // DOS 14
-constexpr int white = 15;       // DOS 15
-
-// A text at (column, row) in one foreground colour on black. Later items
-// overwrite earlier ones, as later writes do on the screen.
-struct text_item {
-    int column;
-    int row;
-    std::u32string text;
-    int colour;
-};
-
-std::vector<text_item> banner() {
-    const std::u32string rule(38, U'═');
-    std::vector<text_item> items = {{20, 5, U"╔" + rule + U"╗", light_blue}};
-    for (int row = 6; row <= 9; ++row) {
-        items.push_back({20, row, U"║", light_blue});
-        items.push_back({59, row, U"║", light_blue});
-    }
-    items.push_back({20, 10, U"╚" + rule + U"╝", light_blue});
-    items.push_back({30, 6, U"Quendix", yellow});
-    items.push_back({34, 7, U"version 1.1", cyan});
-    items.push_back({31, 8, U"by the Quendix developers", white});
-    items.push_back({25, 9, U"Quendix Home BBS  555-0142", light_green});
-    return items;
+// The palette index a DOS colour shows as: DOS numbers its colours
+// blue-green-red, the terminal red-green-blue; the bright ones are 8 up.
+shown_colour on_terminal(colour c) {
+    constexpr std::array<int, 8> ansi_of_dos = {0, 4, 2, 6, 1, 5, 3, 7};
+    const int dos = static_cast<int>(c);
+    return {shown_colour::indexed, ansi_of_dos[dos & 7] + (dos >= 8 ? 8 : 0)};
 }
 
-std::vector<text_item> with_banner(const std::vector<text_item>& texts) {
-    std::vector<text_item> items = banner();
-    items.insert(items.end(), texts.begin(), texts.end());
-    return items;
-}
-
-// What the typical run `V-SYSOP 45` on the sample file leaves below the banner.
-const std::vector<text_item> typical_run_texts = {
-    {20, 12, U"Old Security Level: ", light_cyan},
-    {40, 12, U"V-USER", white},
-    {20, 13, U"New Security Level: ", light_cyan},
-    {40, 13, U"V-SYSOP", white},
-    {20, 14, U"Old Time Left: ", light_cyan},
-    {35, 14, U"30", white},
-    {20, 15, U"New Time Left: ", light_cyan},
-    {35, 15, U"45", white},
-    {35, 20, U"All Done!", light_cyan},
-};
-
-// The system's text for a directory opened as the user file: the same
-// length on both systems, so the report wraps at the same place.
-std::u32string directory_error() {
-    return windows_build() ? U"Access denied." : U"Is a directory";
-}
-
-// The same for a directory where the old backup was, which is deleted.
-std::u32string backup_directory_error() {
-    return windows_build() ? U"Access denied." : U"Is a directory";
-}
+constexpr int palette_black = 0;
+constexpr int palette_light_grey = 7;
 
 // Wine hides the cursor while it draws, which the Windows build cannot help.
 std::string without_wine_cursor_hiding(std::string bytes) {
@@ -104,6 +52,7 @@ struct expected_cell {
     char32_t ch = U' ';
     shown_colour fg;
     shown_colour bg;
+    bool colour_stated = false;
 };
 
 std::string describe_char(char32_t c) {
@@ -114,43 +63,39 @@ std::string describe_char(char32_t c) {
 }
 
 // The terminal holds our screen's rows above the prompt's row, blank on
-// black with the items on it, in its top-left 80 columns; every other cell,
+// black with the texts on it, in its top-left 80 columns; every other cell,
 // from the prompt's row down and right of column 80, is blank in the
 // terminal's own colours. After the terminal scrolled by `scrolled` rows,
 // our screen sits that many rows higher.
-::testing::AssertionResult shows(const vterm_screen& term, const std::vector<text_item>& items,
+::testing::AssertionResult shows(const vterm_screen& term, const expected_screen& screen,
                                  int prompt_row, int scrolled = 0) {
-    const shown_colour terminal_default{};
-    const shown_colour on_black{shown_colour::indexed, black};
-    std::vector<expected_cell> want(static_cast<std::size_t>(term.columns() * term.rows()));
-    auto cell = [&](int column, int row) -> expected_cell& {
-        return want[static_cast<std::size_t>((row - 1) * term.columns() + column - 1)];
+    const shown_colour on_black{shown_colour::indexed, palette_black};
+    const auto wanted = [&](int column, int row) {
+        const int our_row = row + scrolled;
+        expected_cell w;
+        if (column > 80 || our_row < 1 || our_row >= prompt_row) return w;
+        const expected_screen::cell& c = screen.at(column, our_row);
+        w.ch = c.ch;
+        w.bg = on_black;
+        if (c.fg) w.fg = on_terminal(*c.fg);
+        w.colour_stated = c.fg.has_value();
+        return w;
     };
     for (int row = 1; row <= term.rows(); ++row) {
-        const int our_row = row + scrolled;
-        for (int column = 1; column <= term.columns(); ++column)
-            cell(column, row).bg =
-                column <= 80 && our_row >= 1 && our_row < prompt_row ? on_black : terminal_default;
-    }
-    for (const auto& item : items) {
-        const int row = item.row - scrolled;
-        if (row < 1 || row > term.rows()) continue;
-        for (std::size_t i = 0; i < item.text.size(); ++i)
-            cell(item.column + static_cast<int>(i),
-                 row) = {item.text[i], {shown_colour::indexed, item.colour}, on_black};
-    }
-
-    for (int row = 1; row <= term.rows(); ++row) {
         for (int column = 1; column <= term.columns(); ++column) {
-            const expected_cell& w = cell(column, row);
+            const expected_cell w = wanted(column, row);
             const shown_cell got = term.at(column, row);
             const bool blank = w.ch == U' ';
+            if (!blank && !w.colour_stated)
+                return ::testing::AssertionFailure() << "the expected screen states no colour at ("
+                                                     << column << ", " << row << ")";
             // A blank shows only its background.
-            const bool same = got.ch == w.ch && same_colour(got.bg, w.bg, black) &&
-                              (blank || (same_colour(got.fg, w.fg, light_grey) && !got.blink));
+            const bool same =
+                got.ch == w.ch && same_colour(got.bg, w.bg, palette_black) &&
+                (blank || (same_colour(got.fg, w.fg, palette_light_grey) && !got.blink));
             if (same) continue;
             std::string wanted_row;
-            for (int c = 1; c <= term.columns(); ++c) wanted_row += utf8(cell(c, row).ch);
+            for (int c = 1; c <= term.columns(); ++c) wanted_row += utf8(wanted(c, row).ch);
             while (!wanted_row.empty() && wanted_row.back() == ' ') wanted_row.pop_back();
             return ::testing::AssertionFailure()
                    << "first difference at (" << column << ", " << row << "):\n  expected "
@@ -182,241 +127,6 @@ void expect_left_usable(const vterm_screen& term, int prompt_row) {
     EXPECT_EQ(term.bells(), 0);
 }
 
-std::vector<std::string> sample_lines() {
-    std::vector<std::string> lines;
-    std::istringstream in(example("USERINFO.DAT"));
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-void put_sample(const scratch_dir& dir) {
-    dir.write("USERINFO.DAT", example("USERINFO.DAT"));
-}
-
-// The sample file with line 8 and line 12 (1-based) replaced.
-std::function<void(const scratch_dir&)> sample_with(std::string time_left,
-                                                    std::string security_level) {
-    return [=](const scratch_dir& dir) {
-        std::vector<std::string> lines = sample_lines();
-        lines.at(7) = time_left;
-        lines.at(11) = security_level;
-        dir.write("USERINFO.DAT", dos_lines(lines));
-    };
-}
-
-std::function<void(const scratch_dir&)> make_directory(std::string name) {
-    return [=](const scratch_dir& dir) { std::filesystem::create_directory(dir / name); };
-}
-
-template <typename T> std::vector<T> concat(std::vector<T> a, const std::vector<T>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-// The command as it is typed: lower case where names are case-sensitive.
-std::u32string command_name() {
-    return windows_build() ? U"QUENDIX" : U"quendix";
-}
-
-struct screen_case {
-    std::string name;
-    std::function<void(const scratch_dir&)> prepare;
-    std::vector<std::string> args;
-    std::vector<text_item> texts; // below or over the banner
-    int status;
-    int prompt_row;
-    error_stream err = error_stream::terminal;
-};
-
-// Bytes that a terminal would obey; each must show as its code page 437 glyph.
-const std::string hostile_security_level = "\x1b[2J\x1b]0;title\x07\x08\x09\x7f\x9b"
-                                           "\x80\xb0\xc9\xe1\xfe\xff\x01\x0b\x0c\x1f";
-const std::string hostile_time_left =
-    std::string("\x1b") + "c" + "\x1b[?25l\x0e\x1b(0q" + std::string{'\x0f', '\0', 'x'};
-
-const std::vector<text_item> hostile_run_texts = {
-    {20, 12, U"Old Security Level: ", light_cyan},
-    {40, 12, U"←[2J←]0;title•◘○⌂¢Ç░╔ß■\u00A0☺♂♀▼", white},
-    {20, 13, U"New Security Level: ", light_cyan},
-    {40, 13, U"V-SYSOP", white},
-    {20, 14, U"Old Time Left: ", light_cyan},
-    {35, 14, U"←c←[?25l♫←(0q☼ x", white},
-    {20, 15, U"New Time Left: ", light_cyan},
-    {35, 15, U"45", white},
-    {35, 20, U"All Done!", light_cyan},
-};
-
-const std::string sixty_digits = [] {
-    std::string s;
-    for (int i = 0; i < 60; ++i) s += static_cast<char>('0' + i % 10);
-    return s;
-}();
-
-const std::vector<text_item> usage_texts = {
-    {20, 12, U"Usage: ", light_green},
-    {22, 13, command_name() + U" <new security> <time left>", light_cyan},
-    {22, 14, U"For example: ", light_blue},
-    {35, 14, command_name() + U" V-SYSOP 45", white},
-    {12, 16, U"The arguements can be in any order, you do not need both,", light_cyan},
-    {12, 17, U"you may use only the security level or only the time left or both", light_cyan},
-};
-
-std::vector<screen_case> screen_cases() {
-    return {
-        {"TypicalRun", put_sample, {"V-SYSOP", "45"}, typical_run_texts, 0, 22},
-        {"NoArguments", put_sample, {}, usage_texts, 1, 18},
-        {"HelpAmongValues", put_sample, {"V-SYSOP", "--help", "45"}, usage_texts, 0, 18},
-        // Every failure text starts at column 20 two rows below what is
-        // drawn, and each of its lines at column 20 of the next row.
-        {"MissingUserFile",
-         [](const scratch_dir&) {},
-         {"V-SYSOP", "45"},
-         {
-             {20, 12, U"USERINFO.DAT ", yellow},
-             {33, 12, U"must be in the current directory", white},
-             {20, 13, U"Program Aborting", light_red},
-         },
-         1,
-         14},
-        // The report comes through the same terminal, in its place among the
-        // lines.
-        {"UserFileIsADirectory",
-         make_directory("USERINFO.DAT"),
-         {"V-SYSOP", "45"},
-         {
-             {20, 12, U"Cannot open ", white},
-             {32, 12, U"USERINFO.DAT", yellow},
-             {20, 13, U"Program Return: " + directory_error(), light_red},
-             {20, 14, U"Program Aborting", light_red},
-         },
-         1,
-         15},
-        // The report elsewhere: the next line takes its row.
-        {"UserFileIsADirectoryReportOnAPipe",
-         make_directory("USERINFO.DAT"),
-         {"V-SYSOP", "45"},
-         {
-             {20, 12, U"Cannot open ", white},
-             {32, 12, U"USERINFO.DAT", yellow},
-             {20, 13, U"Program Aborting", light_red},
-         },
-         1,
-         14,
-         error_stream::pipe},
-        {"NewFileIsADirectory",
-         [](const scratch_dir& dir) {
-             put_sample(dir);
-             make_directory("USERINFO.NEW")(dir);
-         },
-         {"V-SYSOP", "45"},
-         {
-             {20, 12, U"Cannot open ", white},
-             {32, 12, U"USERINFO.NEW", yellow},
-             {20, 13, U"Program Return: " + directory_error(), light_red},
-             {20, 14, U"Program Aborting", light_red},
-         },
-         1,
-         15},
-        // Both reports are drawn before the rotation fails: its text starts
-        // two rows below the time left's rows 14 and 15.
-        {"OldBackupIsADirectory",
-         [](const scratch_dir& dir) {
-             put_sample(dir);
-             make_directory("USERINFO.BAK")(dir);
-         },
-         {"V-SYSOP", "45"},
-         concat(std::vector<text_item>(typical_run_texts.begin(), typical_run_texts.end() - 1),
-                {
-                    {20, 17, U"Cannot delete ", white},
-                    {34, 17, U"USERINFO.BAK", yellow},
-                    {20, 18, U"Program Return: " + backup_directory_error(), light_red},
-                    {20, 19, U"Program Aborting", light_red},
-                }),
-         1,
-         20},
-        // Refused before any file is touched.
-        {"SecurityLevelTooLong",
-         put_sample,
-         {"ABCDEFGHIJKLMNOPQRSTUVWXY", "45"},
-         {
-             {20, 12, U"A security level can have at most 24 characters", white},
-             {20, 13, U"Program Aborting", light_red},
-         },
-         1,
-         14},
-        // Line 8 is read before the end: its report is drawn, and the message
-        // starts two rows below it.
-        {"TenLineUserFile",
-         [](const scratch_dir& dir) {
-             std::vector<std::string> lines = sample_lines();
-             lines.resize(10);
-             dir.write("USERINFO.DAT", dos_lines(lines));
-         },
-         {"V-SYSOP", "45"},
-         {
-             {20, 14, U"Old Time Left: ", light_cyan},
-             {35, 14, U"30", white},
-             {20, 15, U"New Time Left: ", light_cyan},
-             {35, 15, U"45", white},
-             {20, 17, U"Unexpected end of file", light_red},
-             {20, 18, U"USERINFO.DAT ", yellow},
-             {33, 18, U"should have ", light_red},
-             {45, 18, U"18 ", white},
-             {48, 18, U"lines, I only counted ", light_red},
-             {70, 18, U"10", white},
-         },
-         1,
-         19},
-        {"EmptyUserFile",
-         [](const scratch_dir& dir) { dir.write("USERINFO.DAT", ""); },
-         {"V-SYSOP"},
-         {
-             {20, 12, U"Unexpected end of file", light_red},
-             {20, 13, U"USERINFO.DAT ", yellow},
-             {33, 13, U"should have ", light_red},
-             {45, 13, U"18 ", white},
-             {48, 13, U"lines, I only counted ", light_red},
-             {70, 13, U"0", white},
-         },
-         1,
-         14},
-        // Old values longer than their rows end at column 80: nothing wraps
-        // onto the rows below, under the labels.
-        {"LongOldValuesCutAtTheEdge",
-         sample_with(std::string(500, 't'), sixty_digits),
-         {"V-SYSOP", "45"},
-         {
-             {20, 12, U"Old Security Level: ", light_cyan},
-             {40, 12, U"01234567890123456789012345678901234567890", white},
-             {20, 13, U"New Security Level: ", light_cyan},
-             {40, 13, U"V-SYSOP", white},
-             {20, 14, U"Old Time Left: ", light_cyan},
-             {35, 14, std::u32string(46, U't'), white},
-             {20, 15, U"New Time Left: ", light_cyan},
-             {35, 15, U"45", white},
-             {35, 20, U"All Done!", light_cyan},
-         },
-         0,
-         22},
-        // Escape sequences, C0 and C1 controls and high bytes from the file:
-        // no clear, no title, no bell, no hidden cursor, no shifted character
-        // set, no reset; every byte is one glyph in its cell (NUL a blank).
-        {"HostileBytesShowAsGlyphs",
-         sample_with(hostile_time_left, hostile_security_level),
-         {"V-SYSOP", "45"},
-         hostile_run_texts,
-         0,
-         22},
-    };
-}
-
-void PrintTo(const screen_case& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class TerminalScreen : public ::testing::TestWithParam<screen_case> {};
 
 // 80 x 24, the size most emulators open at, shows rows 1 to 24 as 80 x 25 does.
@@ -426,19 +136,36 @@ TEST_P(TerminalScreen, ShowsExactlyTheDescribedCells) {
         SCOPED_TRACE("80 x " + std::to_string(rows));
         scratch_dir dir;
         c.prepare(dir);
-        const pty_run_result run = run_quendix_on_pty(dir.path(), c.args, 80, rows, c.err);
+        const pty_run_result run = run_quendix_on_pty(dir.path(), c.args, 80, rows);
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, c.status);
         EXPECT_FALSE(run.tty_settings_changed);
         vterm_screen term(80, rows);
         term.feed(run.bytes);
-        EXPECT_TRUE(shows(term, with_banner(c.texts), c.prompt_row));
+        EXPECT_TRUE(shows(term, screen_of(c, true), c.prompt_row));
         expect_left_usable(term, c.prompt_row);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalScreen, ::testing::ValuesIn(screen_cases()),
                          [](const auto& info) { return info.param.name; });
+
+// The report elsewhere: the next line takes its row.
+TEST(TerminalErrorStream, UserFileIsADirectoryReportOnAPipe) {
+    scratch_dir dir;
+    std::filesystem::create_directory(dir / "USERINFO.DAT");
+    const pty_run_result run =
+        run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25, error_stream::pipe);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, utf8(U"Program Return: " + directory_error()) + "\n");
+    vterm_screen term(80, 25);
+    term.feed(run.bytes);
+    expected_screen screen;
+    put_file_failure(screen, 10, U"Cannot open ", "USERINFO.DAT");
+    EXPECT_TRUE(shows(term, screen, 14));
+    expect_left_usable(term, 14);
+}
 
 // The version is one line on a terminal too: nothing cleared, no colour.
 TEST(TerminalVersion, OneLineAndNothingDrawn) {
@@ -481,7 +208,7 @@ TEST(TerminalTypicalRun, LargerTerminalShowsTheSameTopLeftAndNothingElse) {
     EXPECT_EQ(run.status, 0);
     vterm_screen term(100, 30);
     term.feed(run.bytes);
-    EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
+    EXPECT_TRUE(shows(term, typical_run_screen(), 22));
     expect_left_usable(term, 22);
 }
 
@@ -497,7 +224,7 @@ TEST(TerminalTypicalRun, ClearsWhatWasOnTheTerminalBefore) {
         earlier += "\x1b[" + std::to_string(row) + ";1H" + std::string(100, 'x');
     term.feed(earlier + "\x1b[0m\x1b[30;1H");
     term.feed(run.bytes);
-    EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
+    EXPECT_TRUE(shows(term, typical_run_screen(), 22));
     expect_left_usable(term, 22);
 }
 
@@ -513,7 +240,7 @@ TEST(TerminalTypicalRun, ScrollRegionIsResetAfterTheRun) {
     // region left at rows 1-25 would stop the cursor at row 25 instead.
     term.feed(std::string(10, '\n'));
     EXPECT_EQ(term.cursor_row(), 30);
-    EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22, 2));
+    EXPECT_TRUE(shows(term, typical_run_screen(), 22, 2));
 }
 
 // Standard error elsewhere: the screen does not depend on it.
@@ -528,7 +255,7 @@ TEST(TerminalErrorStream, TypicalRunDrawsTheSameScreen) {
         EXPECT_EQ(run.err, "");
         vterm_screen term(80, 25);
         term.feed(run.bytes);
-        EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
+        EXPECT_TRUE(shows(term, typical_run_screen(), 22));
         expect_left_usable(term, 22);
     }
 }
@@ -550,12 +277,9 @@ TEST(TerminalErrorStream, ReportInItsRowOnEveryTerminal) {
         {"80 x 24", 80, 24, true},
         {"100 x 30", 100, 30, true},
     };
-    const std::vector<text_item> texts = {
-        {20, 12, U"Cannot open ", white},
-        {32, 12, U"USERINFO.DAT", yellow},
-        {20, 13, U"Program Return: " + directory_error(), light_red},
-        {20, 14, U"Program Aborting", light_red},
-    };
+    expected_screen screen;
+    put_file_failure(screen, 10, U"Cannot open ", "USERINFO.DAT",
+                     U"Program Return: " + directory_error());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         scratch_dir dir;
@@ -567,7 +291,7 @@ TEST(TerminalErrorStream, ReportInItsRowOnEveryTerminal) {
         EXPECT_EQ(run.status, 1);
         vterm_screen term(c.columns, c.rows);
         term.feed(run.bytes);
-        EXPECT_TRUE(shows(term, with_banner(texts), 15));
+        EXPECT_TRUE(shows(term, screen, 15));
         expect_left_usable(term, 15);
     }
 }
@@ -605,33 +329,8 @@ TEST(TerminalScrollback, EarlierLinesArePushedUpBeforeTheClear) {
         EXPECT_LE(blank, 30);
         for (std::size_t i = static_cast<std::size_t>(c.lines) + 1; i < lines.size(); ++i)
             EXPECT_EQ(lines[i], "") << "pushed line " << i;
-        EXPECT_TRUE(shows(term, with_banner(typical_run_texts), 22));
+        EXPECT_TRUE(shows(term, typical_run_screen(), 22));
     }
-}
-
-// Our screen's text from its first to its last non-blank row, blanks at the
-// ends of the rows removed.
-std::string screen_as_lines(const std::vector<text_item>& items) {
-    std::vector<std::u32string> rows(25, std::u32string(80, U' '));
-    for (const auto& item : items)
-        for (std::size_t i = 0; i < item.text.size(); ++i)
-            rows.at(static_cast<std::size_t>(item.row - 1))
-                .at(static_cast<std::size_t>(item.column - 1) + i) = item.text[i];
-    std::size_t first = 0; // 1-based, 0 while no row holds text
-    std::size_t last = 0;
-    for (std::size_t r = 1; r <= rows.size(); ++r) {
-        if (rows[r - 1].find_first_not_of(U' ') == std::u32string::npos) continue;
-        if (first == 0) first = r;
-        last = r;
-    }
-    std::string out;
-    for (std::size_t r = first; first != 0 && r <= last; ++r) {
-        std::u32string row = rows[r - 1];
-        row.erase(row.find_last_not_of(U' ') + 1);
-        for (const char32_t c : row) out += utf8(c);
-        out += '\n';
-    }
-    return out;
 }
 
 struct small_terminal {
@@ -659,7 +358,7 @@ TEST_P(TerminalTooSmall, GetsPlainTextLines) {
     std::string text = without_wine_cursor_hiding(run.bytes);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     std::erase(text, '\r'); // the terminal's own ONLCR
-    EXPECT_EQ(text, screen_as_lines(with_banner(typical_run_texts)));
+    EXPECT_EQ(text, typical_run_screen().plain());
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalTooSmall,
@@ -674,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(Terminal, TerminalTooSmall,
 // as glyphs, with no control byte but the line ends.
 TEST(TerminalTooSmallHostile, FileBytesBecomeGlyphsInPlainText) {
     scratch_dir dir;
-    sample_with(hostile_time_left, hostile_security_level)(dir);
+    dir.write("USERINFO.DAT", sample_with({hostile_security_level, hostile_time_left}));
     const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 79, 25);
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);
@@ -685,7 +384,7 @@ TEST(TerminalTooSmallHostile, FileBytesBecomeGlyphsInPlainText) {
             << "control byte " << static_cast<int>(byte) << " at offset " << i;
     }
     std::erase(text, '\r');
-    EXPECT_EQ(text, screen_as_lines(with_banner(hostile_run_texts)));
+    EXPECT_EQ(text, hostile_run_screen().plain());
 }
 
 // TERM naming no terminal (unset, empty, "dumb" as in Emacs' shell): the
@@ -705,7 +404,7 @@ TEST(TerminalNamedByTerm, NoTerminalGetsPlainText) {
         std::string text = run.bytes;
         EXPECT_EQ(text.find('\x1b'), std::string::npos);
         std::erase(text, '\r');
-        EXPECT_EQ(text, screen_as_lines(with_banner(typical_run_texts)));
+        EXPECT_EQ(text, typical_run_screen().plain());
     }
 }
 
@@ -717,12 +416,9 @@ TEST(TerminalPlainText, ReportInItsPlaceAmongTheLines) {
         int columns;
         std::optional<std::string> term;
     };
-    const std::vector<text_item> texts = {
-        {20, 12, U"Cannot open ", white},
-        {32, 12, U"USERINFO.DAT", yellow},
-        {20, 13, U"Program Return: " + directory_error(), light_red},
-        {20, 14, U"Program Aborting", light_red},
-    };
+    expected_screen screen;
+    put_file_failure(screen, 10, U"Cannot open ", "USERINFO.DAT",
+                     U"Program Return: " + directory_error());
     for (const auto& c :
          {plain_case{"TERM=dumb", 80, "dumb"}, plain_case{"79 x 25", 79, "xterm"}}) {
         SCOPED_TRACE(c.name);
@@ -736,7 +432,7 @@ TEST(TerminalPlainText, ReportInItsPlaceAmongTheLines) {
         std::string text = without_wine_cursor_hiding(run.bytes);
         EXPECT_EQ(text.find('\x1b'), std::string::npos);
         std::erase(text, '\r');
-        EXPECT_EQ(text, screen_as_lines(with_banner(texts)));
+        EXPECT_EQ(text, screen.plain());
     }
 }
 

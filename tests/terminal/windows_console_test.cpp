@@ -4,6 +4,7 @@
 // A probe started in the console sets the colours first and reads the
 // console back after the run.
 #include "support/command_under_test.hpp"
+#include "support/sample.hpp"
 #include "support/scratch_dir.hpp"
 #include "terminal/pty_run.hpp"
 #include "terminal/vterm_screen.hpp"
@@ -84,7 +85,7 @@ class WindowsConsole : public ::testing::TestWithParam<console_case> {};
 TEST_P(WindowsConsole, StartsInTheConsoleColoursAndGivesThemBack) {
     const console_case& c = GetParam();
     scratch_dir dir;
-    if (c.file == user_file::sample) dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+    if (c.file == user_file::sample) dir.write("USERINFO.DAT", sample_text());
     if (c.file == user_file::directory) std::filesystem::create_directory(dir / "USERINFO.DAT");
 
     const auto found = run_probe(dir, c.attribute, c.args);
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 // scrollback keeps them.
 TEST(WindowsConsoleScrollback, EarlierLinesReachTheTerminalsScrollback) {
     scratch_dir dir;
-    dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+    dir.write("USERINFO.DAT", sample_text());
     std::string bytes;
     const auto found = run_probe(dir, 0x07, {"V-SYSOP", "45"}, "", &bytes);
     EXPECT_EQ(found.at("status"), "0");
@@ -159,7 +160,7 @@ class WindowsHeldFile : public ::testing::TestWithParam<held_case> {};
 TEST_P(WindowsHeldFile, StopsTheRunAndKeepsTheUserFile) {
     const held_case& c = GetParam();
     scratch_dir dir;
-    const std::string original = example("USERINFO.DAT");
+    const std::string original = sample_text();
     dir.write("USERINFO.DAT", original);
     if (c.old_backup) dir.write("USERINFO.BAK", "an older backup\r\n");
 

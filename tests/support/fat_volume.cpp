@@ -1,4 +1,4 @@
-#include "fat_volume.hpp"
+#include "support/fat_volume.hpp"
 
 #include "support/run_process.hpp"
 
