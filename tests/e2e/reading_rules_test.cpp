@@ -182,7 +182,7 @@ TEST(EndToEndLargeUserFile, ThreeGibibytesOpenAndStayTheOldFile) {
     EXPECT_EQ(std::filesystem::file_size(dir / "USERINFO.BAK"), size);
     // Read only once it is known to be small: a failed run leaves the big one.
     ASSERT_LT(std::filesystem::file_size(dir / "USERINFO.DAT"), 4096u);
-    EXPECT_EQ(dir.read("USERINFO.DAT"), dos_lines(with_values(lines)));
+    EXPECT_EQ(dir.read("USERINFO.DAT"), dos_lines(typical(lines)));
 }
 
 struct failing_case {
