@@ -1,8 +1,13 @@
 # The command cross-built for `target` (one of the toolchain files here,
-# linux-arm64, windows-i686, ...) in a build of its own, in `binary_dir`;
-# further cache settings for that build follow the target.
+# linux-arm64, windows-i686, ...) in a build of its own, in `binary_dir`:
+#
+#   quendix_cross_build(name binary_dir target [OPTIONS -D...] [BYPRODUCTS file...])
+#
+# OPTIONS are further cache settings of that build, BYPRODUCTS what it makes
+# besides the command.
 include(ExternalProject)
 function(quendix_cross_build name binary_dir target)
+  cmake_parse_arguments(PARSE_ARGV 3 cross "" "" "OPTIONS;BYPRODUCTS")
   if(target MATCHES "^windows-")
     set(program quendix.exe)
   else()
@@ -19,8 +24,8 @@ function(quendix_cross_build name binary_dir target)
       -DCMAKE_BUILD_TYPE=Release
       -DQUENDIX_STATIC=ON
       -DQUENDIX_TESTS=OFF
-      ${ARGN}
+      ${cross_OPTIONS}
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
-    BUILD_BYPRODUCTS ${binary_dir}/${program})
+    BUILD_BYPRODUCTS ${binary_dir}/${program} ${cross_BYPRODUCTS})
 endfunction()

@@ -3,7 +3,7 @@
 # programs) run it under Wine.
 include(${PROJECT_SOURCE_DIR}/cmake/cross_build.cmake)
 quendix_cross_build(quendix_exe ${CMAKE_BINARY_DIR}/exe ${QUENDIX_EMULATED_TARGET}
-                    -DQUENDIX_CONSOLE_PROBE=${QUENDIX_TESTS})
+                    OPTIONS -DQUENDIX_CONSOLE_PROBE=${QUENDIX_TESTS})
 
 if(QUENDIX_TESTS)
   # Debian keeps Wine's programs off PATH; 32-bit programs need the 32-bit
