@@ -2,8 +2,14 @@
 # in a build of its own, and the tests that run the built command (native
 # programs) run it under Wine.
 include(${PROJECT_SOURCE_DIR}/cmake/cross_build.cmake)
+set(quendix_exe_unit_tests ${CMAKE_BINARY_DIR}/exe/tests/unit/quendix_unit_tests.exe)
+set(quendix_exe_options OPTIONS -DQUENDIX_CONSOLE_PROBE=${QUENDIX_TESTS})
+if(QUENDIX_TESTS)
+  list(APPEND quendix_exe_options -DQUENDIX_TARGET_UNIT_TESTS=/usr/src/googletest
+       BYPRODUCTS ${quendix_exe_unit_tests})
+endif()
 quendix_cross_build(quendix_exe ${CMAKE_BINARY_DIR}/exe ${QUENDIX_EMULATED_TARGET}
-                    OPTIONS -DQUENDIX_CONSOLE_PROBE=${QUENDIX_TESTS})
+                    ${quendix_exe_options})
 
 if(QUENDIX_TESTS)
   # Debian keeps Wine's programs off PATH; 32-bit programs need the 32-bit
@@ -40,4 +46,15 @@ if(QUENDIX_TESTS)
   set_tests_properties(Windows.StopWine PROPERTIES FIXTURES_CLEANUP wine)
   set(QUENDIX_TEST_FIXTURES wine)
   add_subdirectory(tests)
+
+  # The unit tests built for Windows, listed when ctest starts (which makes
+  # Wine's prefix on a fresh build) and run under Wine.
+  include(GoogleTest)
+  add_executable(quendix_target_unit_tests IMPORTED)
+  set_target_properties(quendix_target_unit_tests PROPERTIES
+    IMPORTED_LOCATION ${quendix_exe_unit_tests}
+    CROSSCOMPILING_EMULATOR
+      "env;WINEPREFIX=${QUENDIX_WINE_PREFIX};WINEARCH=${quendix_wine_arch};WINEDEBUG=-all;${QUENDIX_WINE}")
+  gtest_discover_tests(quendix_target_unit_tests TEST_PREFIX "Unit." DISCOVERY_MODE PRE_TEST
+                       DISCOVERY_TIMEOUT 300 PROPERTIES FIXTURES_REQUIRED wine)
 endif()
