@@ -172,8 +172,10 @@ int pty(std::vector<std::string> args) {
         for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(slave, fd);
         if (slave > STDERR_FILENO) close(slave);
         close(master);
-        // A terminal the command draws on in colour, whatever the caller's TERM.
+        // A UTF-8 terminal the command draws on in colour, whatever the
+        // caller's TERM and locale.
         setenv("TERM", "xterm", 1);
+        setenv("LC_ALL", "C.UTF-8", 1);
         execvp(argv[0], argv.data());
         _exit(127);
     }
@@ -181,10 +183,18 @@ int pty(std::vector<std::string> args) {
     // The master reports EIO once the child's last descriptor of the slave is closed.
     long long bytes = 0;
     char buffer[4096];
+    std::string tail; // the end of the last read, for a request split between reads
     for (;;) {
         const ssize_t n = read(master, buffer, sizeof buffer);
         if (n > 0) {
             bytes += n;
+            // Where the cursor went after one box character: the column a
+            // terminal that draws it one column wide reports.
+            tail.append(buffer, static_cast<std::size_t>(n));
+            for (auto at = tail.find("\x1b[6n"); at != std::string::npos;
+                 at = tail.find("\x1b[6n", at + 1))
+                if (write(master, "\x1b[1;2R", 6) != 6) fail("answering the terminal's request");
+            if (tail.size() > 3) tail.erase(0, tail.size() - 3);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {

@@ -61,8 +61,8 @@ int main(int argc, char** argv) {
     if (fs::lock_current_directory(std::chrono::seconds(10)) == fs::directory_lock::busy)
         abort_on_other_run(con, startup_attribute, names->user_file);
 
-    update_user_info(con, startup_attribute, *names, sorted.values);
-    rotate_files(con, startup_attribute, *names);
+    const file_handle user_file = update_user_info(con, startup_attribute, *names, sorted.values);
+    rotate_files(con, startup_attribute, *names, user_file);
 
     con.move_cursor(35, 20);
     con.set_text_colour(light_cyan);

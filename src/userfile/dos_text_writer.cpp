@@ -13,7 +13,8 @@ bool dos_text_writer::fail() {
 
 bool dos_text_writer::flush() {
     if (failed_) return false;
-    if (!write_all(file_, pending_)) return fail();
+    if (!fs::claim_room(file_, pending_.size(), room_) || !write_all(file_, pending_))
+        return fail();
     flushed_ += pending_.size();
     pending_.clear();
     return true;
@@ -50,11 +51,12 @@ bool dos_text_writer::finish() {
     return done;
 }
 
-void dos_text_writer::close_quietly() {
-    if (file_ == no_file) return;
-    flush();
-    fs::close_file(file_);
+bool dos_text_writer::close() {
+    if (file_ == no_file) return !failed_;
+    bool done = flush();
+    if (!fs::close_file(file_) && done) done = fail();
     file_ = no_file;
+    return done;
 }
 
 } // namespace quendix

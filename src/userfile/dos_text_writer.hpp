@@ -9,13 +9,14 @@ namespace quendix {
 
 // Writes an MS-DOS text file through one buffer: every line feed goes out
 // as carriage return and line feed. Each failure is kept with its error
-// number; nothing written after a failure reaches the file.
+// number; nothing written after a failure reaches the file. The file never
+// takes the blocks its file system keeps for root.
 class dos_text_writer {
   public:
     explicit dos_text_writer(file_handle file) : file_(file) {}
     dos_text_writer(const dos_text_writer&) = delete;
     dos_text_writer& operator=(const dos_text_writer&) = delete;
-    ~dos_text_writer() { close_quietly(); }
+    ~dos_text_writer() { close(); }
 
     bool write(std::string_view text);
     // Takes back what was written since the last line feed, so that the
@@ -24,8 +25,9 @@ class dos_text_writer {
     bool drop_unfinished_line();
     // Everything out, forced to disk; the file is closed whatever happens.
     bool finish();
-    // Whatever is buffered goes out as far as it can, then the file is closed.
-    void close_quietly();
+    // Whatever is buffered goes out, then the file is closed; false where
+    // any write failed, so that the file lacks some of what was written.
+    bool close();
 
     // The error number of the failure; 0 where the failed call left none.
     int error() const { return error_; }
@@ -39,6 +41,8 @@ class dos_text_writer {
     // Bytes handed to the file, and where in it the unfinished line begins.
     std::uint64_t flushed_ = 0;
     std::uint64_t line_start_ = 0;
+    // What the file may grow by before its file system's space is looked at.
+    std::uint64_t room_ = 0;
     bool failed_ = false;
     int error_ = 0;
 };

@@ -19,12 +19,15 @@ bool entry_exists(const char* name);
 
 // The user file, for reading. Only a regular file will do: a directory or a
 // device would fail later or block, and the rename would install it. A link
-// under the name is refused, not followed.
-file_handle open_user_file(const char* name);
+// under the name is refused, not followed, and so is a file with a second
+// name (too many links) other than `backup` beside it: that name may be
+// anybody's file elsewhere, hard-linked here to be read by us.
+file_handle open_user_file(const char* name, const char* backup);
 
 // The new file, made anew after a leftover file of that name is deleted, and
-// guarded as the open user file is (which may hold a password): its
-// permission bits, and for root its owner, or on Windows its access list,
+// guarded as the open user file is (which may hold a password): it is made
+// with no permission bits, then given the user file's access list, its
+// permission bits and for root its owner, or on Windows its access list,
 // before any data goes in. A link, directory or device planted under the
 // name is neither followed nor deleted: a second name would carry our writes
 // elsewhere.
@@ -32,6 +35,12 @@ file_handle open_new_file(const char* name, file_handle user_file);
 
 // Up to `size` bytes; 0 at the end of the file, -1 on failure.
 long read_some(file_handle file, char* buffer, std::size_t size);
+// Whether `size` more bytes fit in the file's file system without the blocks
+// it keeps for root, so that a run as root stops where anybody else's would.
+// `room` is what the last look found, at most a MiB, and shrinks by `size`;
+// the space is looked at again only when `size` does not fit in it. Fails
+// with "no space left" where it does not fit in what is free either.
+bool claim_room(file_handle file, std::size_t size, std::uint64_t& room);
 // Waits until the data is on the disk; a file system that cannot force its
 // data counts as done.
 bool force_to_disk(file_handle file);
@@ -48,8 +57,13 @@ enum class kept_as {
     copy,        // a copy on the disk: the same, where hard links are refused
     failed,
 };
-// The backup's name must be free: a copy is written only to a file it creates.
-kept_as keep_as_backup(const char* user_file, const char* backup);
+// The backup's name must be free: a copy is written only to a file it
+// creates, and is read from `opened`, the user file as the run opened it,
+// so that whatever has come under its name since is not read.
+kept_as keep_as_backup(const char* user_file, file_handle opened, const char* backup);
+
+// Whether `name` is another name of the open file (not a link to it).
+bool is_name_of(file_handle opened, const char* name);
 
 // Puts `from` in the place of `to` in one step, replacing it.
 bool replace_file(const char* from, const char* to);

@@ -1,11 +1,16 @@
 #include "userfile/file_system.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quendix::fs {
 namespace {
@@ -27,11 +32,33 @@ bool hard_links_refused(int error) {
     return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOSYS;
 }
 
-// Gives a file of ours the owner (for root) and permission bits of `like`
-// before any data goes in. File systems without owners or permissions
-// refuse; that counts only where the file is left with another owner, or
-// wider open.
-bool guard_like(int fd, const struct stat& like) {
+constexpr const char* access_list = "system.posix_acl_access";
+
+// The access list of `from` onto `to`, or none where `from` has none: a
+// default list on the directory hands its entries to every new file, and
+// the permission bits would only mask them.
+bool copy_access_list(int from, int to) {
+    std::vector<char> list;
+    for (;;) {
+        const ssize_t size = fgetxattr(from, access_list, nullptr, 0);
+        if (size < 0) break;
+        list.resize(static_cast<std::size_t>(size));
+        const ssize_t got = fgetxattr(from, access_list, list.data(), list.size());
+        if (got >= 0)
+            return fsetxattr(to, access_list, list.data(), static_cast<std::size_t>(got), 0) == 0;
+        if (errno != ERANGE) return false; // ERANGE: the list grew meanwhile
+    }
+    // A file system without access lists has none to copy, nor inherited.
+    if (errno == ENOTSUP) return true;
+    if (errno != ENODATA) return false;
+    return fremovexattr(to, access_list) == 0 || errno == ENODATA || errno == ENOTSUP;
+}
+
+// Gives a file of ours the owner (for root), access list and permission
+// bits of `like` before any data goes in. File systems without owners or
+// permissions refuse; that counts only where the file is left with another
+// owner, or wider open.
+bool guard_like(int fd, int like_fd, const struct stat& like) {
     // The permission bits alone: a set-ID bit copied onto a file that root
     // creates for another owner would hand out root's rights.
     const mode_t wanted = like.st_mode & 0777;
@@ -43,6 +70,8 @@ bool guard_like(int fd, const struct stat& like) {
             return false;
         }
     }
+    // Before the bits: they would widen the mask of an inherited list.
+    if (!copy_access_list(like_fd, fd)) return false;
     if (fchmod(fd, wanted) != 0) {
         const int error = errno;
         if (fstat(fd, &st) != 0 || (st.st_mode & 07777 & ~wanted) != 0) {
@@ -54,57 +83,53 @@ bool guard_like(int fd, const struct stat& like) {
 }
 
 // A file made here and now under the name, or none: whatever stands there
-// already (a leftover, a planted link) is never opened. It is guarded like
-// `like` before any data goes in. Returns -1 with errno set on failure.
-int create_guarded(const char* name, const struct stat& like) {
-    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                          like.st_mode & 0777);
+// already (a leftover, a planted link) is never opened. It has no permission
+// bits until it is guarded like `like_fd`, so that nobody can open it
+// meanwhile. Returns -1 with errno set on failure.
+int create_guarded(const char* name, int like_fd) {
+    struct stat like {};
+    if (fstat(like_fd, &like) != 0) return -1;
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) return -1;
-    if (!guard_like(fd, like)) {
-        give_up(fd, errno);
+    if (!guard_like(fd, like_fd, like)) {
+        const int error = errno;
+        ::close(fd);
+        unlink(name);
+        errno = error;
         return -1;
     }
     return fd;
 }
 
+// The whole of `from`, from its first byte whatever has been read of it.
 bool copy_bytes(int from, int to) {
     char buffer[1 << 16];
-    for (;;) {
-        const long n = read_some(from, buffer, sizeof buffer);
+    std::uint64_t room = 0;
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(from, buffer, sizeof buffer, at);
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
-        if (!write_all(to, std::string_view(buffer, static_cast<std::size_t>(n)))) return false;
+        const auto size = static_cast<std::size_t>(n);
+        if (!claim_room(to, size, room) || !write_all(to, std::string_view(buffer, size)))
+            return false;
+        at += n;
     }
 }
 
 // The user file's bytes under the backup's name, on the disk when this
 // returns true; where it fails, no part of a copy is left behind.
-bool copy_to_disk(const char* user_file, const char* backup) {
-    const int in = ::open(user_file, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0) return false;
-    struct stat like {};
-    if (fstat(in, &like) != 0) {
-        give_up(in, errno);
-        return false;
-    }
-    if (!S_ISREG(like.st_mode)) {
-        give_up(in, EINVAL);
-        return false;
-    }
+bool copy_to_disk(int user_file, const char* backup) {
     // A link planted under the name since the old backup went is neither
     // followed nor written through.
-    const int out = create_guarded(backup, like);
-    if (out < 0) {
-        give_up(in, errno);
-        return false;
-    }
-    bool done = copy_bytes(in, out) && force_to_disk(out);
+    const int out = create_guarded(backup, user_file);
+    if (out < 0) return false;
+    bool done = copy_bytes(user_file, out) && force_to_disk(out);
     int error = errno;
     if (::close(out) != 0 && done) {
         done = false;
         error = errno;
     }
-    ::close(in);
     if (!done) unlink(backup);
     errno = error;
     return done;
@@ -122,7 +147,16 @@ bool entry_exists(const char* name) {
     return errno != ENOENT && errno != ENOTDIR;
 }
 
-file_handle open_user_file(const char* name) {
+namespace {
+
+bool names_file(const char* name, const struct stat& file) {
+    struct stat st {};
+    return lstat(name, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
+}
+
+} // namespace
+
+file_handle open_user_file(const char* name, const char* backup) {
     // A link is not followed: planted beside a root run it would make the
     // new file a copy of whatever it names, with that file's owner.
     const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -130,6 +164,10 @@ file_handle open_user_file(const char* name) {
     struct stat st {};
     if (fstat(fd, &st) != 0) return give_up(fd, errno);
     if (!S_ISREG(st.st_mode)) return give_up(fd, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    // The pair a run leaves when it ends between its backup link and the
+    // install is the one second name that is taken.
+    if (st.st_nlink > 1 && !(st.st_nlink == 2 && names_file(backup, st)))
+        return give_up(fd, EMLINK);
     return fd;
 }
 
@@ -158,11 +196,9 @@ bool clear_leftover(const char* name) {
 } // namespace
 
 file_handle open_new_file(const char* name, file_handle user_file) {
-    struct stat like {};
-    if (fstat(descriptor(user_file), &like) != 0) return no_file;
     if (!clear_leftover(name)) return no_file;
     // Whatever appears under the name after the deletion is somebody else's.
-    const int fd = create_guarded(name, like);
+    const int fd = create_guarded(name, descriptor(user_file));
     return fd < 0 ? no_file : fd;
 }
 
@@ -171,6 +207,31 @@ long read_some(file_handle file, char* buffer, std::size_t size) {
         const ssize_t n = ::read(descriptor(file), buffer, size);
         if (n >= 0 || errno != EINTR) return static_cast<long>(n);
     }
+}
+
+bool claim_room(file_handle file, std::size_t size, std::uint64_t& room) {
+    // A few blocks more than the bytes, for a block begun and the file
+    // system's own records of the new ones.
+    constexpr std::uint64_t spare_blocks = 8;
+    constexpr std::uint64_t looked_at_every = 1 << 20;
+    if (size <= room) {
+        room -= size;
+        return true;
+    }
+    struct statvfs vfs {};
+    std::uint64_t free = UINT64_MAX;
+    // A file system that does not tell its space leaves it to the write.
+    if (fstatvfs(descriptor(file), &vfs) == 0 && vfs.f_blocks != 0 && vfs.f_frsize != 0) {
+        const std::uint64_t blocks = vfs.f_bavail > spare_blocks ? vfs.f_bavail - spare_blocks : 0;
+        free = blocks < UINT64_MAX / vfs.f_frsize ? blocks * vfs.f_frsize : UINT64_MAX;
+    }
+    if (size > free) {
+        room = 0;
+        errno = ENOSPC;
+        return false;
+    }
+    room = std::min<std::uint64_t>(free - size, looked_at_every);
+    return true;
 }
 
 bool force_to_disk(file_handle file) {
@@ -191,12 +252,17 @@ bool remove_file(const char* name) {
     return unlink(name) == 0;
 }
 
-kept_as keep_as_backup(const char* user_file, const char* backup) {
+kept_as keep_as_backup(const char* user_file, file_handle opened, const char* backup) {
     if (link(user_file, backup) == 0) return kept_as::second_name;
     if (!hard_links_refused(errno)) return kept_as::failed;
     // A copy, not a rename: the user file keeps its name until the new file
     // replaces it in one step, on FAT as anywhere.
-    return copy_to_disk(user_file, backup) ? kept_as::copy : kept_as::failed;
+    return copy_to_disk(descriptor(opened), backup) ? kept_as::copy : kept_as::failed;
+}
+
+bool is_name_of(file_handle opened, const char* name) {
+    struct stat st {};
+    return fstat(descriptor(opened), &st) == 0 && names_file(name, st);
 }
 
 bool replace_file(const char* from, const char* to) {

@@ -128,7 +128,72 @@ bool entry_exists(const char* name) {
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
-file_handle open_user_file(const char* name) {
+namespace {
+
+bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+bool names_file(const wchar_t* name, const BY_HANDLE_FILE_INFORMATION& file) {
+    const HANDLE handle = CreateFileW(
+        name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool same = GetFileInformationByHandle(handle, &info) && same_file(info, file) &&
+                      !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    CloseHandle(handle);
+    return same;
+}
+
+// A file made here and now under the name, or none, given the access list
+// of `like` before any data goes in. Whatever stands under the name already
+// is never opened.
+HANDLE create_guarded(const wchar_t* name, HANDLE like) {
+    const HANDLE handle =
+        CreateFileW(name, GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return handle;
+    BY_HANDLE_FILE_INFORMATION info{};
+    DWORD error = why_not_a_plain_file(handle, info);
+    if (error == ERROR_SUCCESS) error = copy_access_list(like, handle);
+    if (error == ERROR_SUCCESS) return handle;
+    CloseHandle(handle);
+    DeleteFileW(name);
+    SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+}
+
+// The user file's bytes from its first one, whatever has been read of it,
+// under the backup's name and on the disk; where that fails, no part of a
+// copy is left behind.
+bool copy_to_disk(HANDLE user_file, const wchar_t* backup) {
+    const HANDLE out = create_guarded(backup, user_file);
+    if (out == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER start{};
+    bool done = SetFilePointerEx(user_file, start, nullptr, FILE_BEGIN);
+    char buffer[1 << 16];
+    std::uint64_t room = 0;
+    for (long n = 0; done && (n = read_some(ours(user_file), buffer, sizeof buffer)) != 0;) {
+        const auto size = static_cast<std::size_t>(n);
+        done = n > 0 && claim_room(ours(out), size, room) &&
+               write_all(ours(out), std::string_view(buffer, size));
+    }
+    done = done && force_to_disk(ours(out));
+    DWORD error = GetLastError();
+    if (!CloseHandle(out) && done) {
+        done = false;
+        error = GetLastError();
+    }
+    if (!done) DeleteFileW(backup);
+    SetLastError(error);
+    return done;
+}
+
+} // namespace
+
+file_handle open_user_file(const char* name, const char* backup) {
     // Other programs of the board may read or write it meanwhile, as on DOS.
     // A reparse point (a symbolic link or junction) is opened as itself, so
     // that it can be refused instead of followed.
@@ -140,6 +205,11 @@ file_handle open_user_file(const char* name) {
     if (const DWORD error = why_not_a_plain_file(handle, info)) return give_up(handle, error);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         return give_up(handle, ERROR_CANT_ACCESS_FILE);
+    // The pair a run leaves when it ends between its backup link and the
+    // install is the one second name that is taken.
+    if (info.nNumberOfLinks > 1 &&
+        !(info.nNumberOfLinks == 2 && names_file(wide_name(backup), info)))
+        return give_up(handle, ERROR_TOO_MANY_LINKS);
     return ours(handle);
 }
 
@@ -148,15 +218,7 @@ file_handle open_new_file(const char* name, file_handle user_file) {
     if (!clear_leftover(new_name)) return no_file;
     // Made here and now, or not at all: whatever appears under the name
     // after the deletion is somebody else's.
-    const HANDLE handle =
-        CreateFileW(new_name, GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
-                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return no_file;
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (const DWORD error = why_not_a_plain_file(handle, info)) return give_up(handle, error);
-    if (const DWORD error = copy_access_list(native(user_file), handle))
-        return give_up(handle, error);
-    return ours(handle);
+    return ours(create_guarded(new_name, native(user_file)));
 }
 
 long read_some(file_handle file, char* buffer, std::size_t size) {
@@ -164,6 +226,12 @@ long read_some(file_handle file, char* buffer, std::size_t size) {
     if (!ReadFile(native(file), buffer, static_cast<DWORD>(size), &got, nullptr))
         return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     return static_cast<long>(got);
+}
+
+bool claim_room(file_handle, std::size_t, std::uint64_t&) {
+    // No Windows volume keeps blocks for administrators: a full disk is
+    // full for every run, and the write reports it.
+    return true;
 }
 
 bool force_to_disk(file_handle file) {
@@ -184,24 +252,22 @@ bool remove_file(const char* name) {
     return DeleteFileW(wide_name(name));
 }
 
-kept_as keep_as_backup(const char* user_file, const char* backup) {
-    const wide_name from(user_file);
+kept_as keep_as_backup(const char* user_file, file_handle opened, const char* backup) {
     const wide_name to(backup);
-    if (CreateHardLinkW(to, from, nullptr)) return kept_as::second_name;
+    if (CreateHardLinkW(to, wide_name(user_file), nullptr)) return kept_as::second_name;
     const DWORD error = GetLastError();
     // Refused for this file (too many links, or no right to add one) or by
     // this volume.
     if (!not_supported_here(error) && error != ERROR_TOO_MANY_LINKS && error != ERROR_ACCESS_DENIED)
         return kept_as::failed;
     // Without hard links a copy, on the disk before the user file is
-    // replaced, keeps the user file in place all the same. A copy that may
-    // not be on the disk is not left behind as the backup.
-    if (!CopyFileW(from, to, TRUE)) return kept_as::failed;
-    if (flush_by_name(to, FILE_ATTRIBUTE_NORMAL)) return kept_as::copy;
-    const DWORD flush_error = GetLastError();
-    DeleteFileW(to);
-    SetLastError(flush_error);
-    return kept_as::failed;
+    // replaced, keeps the user file in place all the same.
+    return copy_to_disk(native(opened), to) ? kept_as::copy : kept_as::failed;
+}
+
+bool is_name_of(file_handle opened, const char* name) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(native(opened), &info) && names_file(wide_name(name), info);
 }
 
 bool replace_file(const char* from, const char* to) {

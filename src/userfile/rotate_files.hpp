@@ -1,6 +1,7 @@
 #pragma once
 #include "console/console.hpp"
 #include "userfile/file_names.hpp"
+#include "userfile/file_system.hpp"
 
 namespace quendix {
 
@@ -10,6 +11,8 @@ namespace quendix {
 // replaces it in one step. Any step that fails ends the run with its
 // message. Until the replacement the user file holds the old text; when
 // only the directory could not be forced to disk, it holds the new one.
-void rotate_files(console& con, text_attr startup_attribute, const user_file_names& names);
+// `user_file` is the user file as the update read it; it is closed here.
+void rotate_files(console& con, text_attr startup_attribute, const user_file_names& names,
+                  file_handle user_file);
 
 } // namespace quendix

@@ -67,9 +67,9 @@ void show_change(console& con, const settable_line& line, std::string_view old_v
 
 } // namespace
 
-void update_user_info(console& con, text_attr startup_attribute, const user_file_names& names,
-                      const new_values& values) {
-    const file_handle in = fs::open_user_file(names.user_file);
+file_handle update_user_info(console& con, text_attr startup_attribute,
+                             const user_file_names& names, const new_values& values) {
+    const file_handle in = fs::open_user_file(names.user_file, names.backup);
     if (in == no_file)
         abort_on_file(con, startup_attribute, "Cannot open ", names.user_file, fs::last_error());
 
@@ -82,11 +82,13 @@ void update_user_info(console& con, text_attr startup_attribute, const user_file
 
     dos_line_reader reader(in);
     dos_text_writer writer(out);
-    // The new file keeps whole lines only, whatever stops the copy.
+    // The new file keeps whole lines only, whatever stops the copy. Where a
+    // write failed it goes: a partial copy is of no use, and as the disk
+    // filled up it keeps the space from everyone.
     const auto close_both = [&] {
-        writer.drop_unfinished_line();
-        writer.close_quietly();
+        const bool whole = writer.drop_unfinished_line() && writer.close();
         fs::close_file(in);
+        if (!whole) fs::remove_file(names.new_file);
     };
     std::string piece;
     // The beginning of a replaced line, as much as its report can show.
@@ -125,9 +127,12 @@ void update_user_info(console& con, text_attr startup_attribute, const user_file
             abort_on_file(con, startup_attribute, "Cannot write ", names.new_file, writer.error());
         }
     }
-    fs::close_file(in);
-    if (!writer.finish())
+    if (!writer.finish()) {
+        fs::close_file(in);
+        fs::remove_file(names.new_file);
         abort_on_file(con, startup_attribute, "Cannot write ", names.new_file, writer.error());
+    }
+    return in;
 }
 
 } // namespace quendix

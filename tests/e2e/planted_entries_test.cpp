@@ -1,6 +1,7 @@
 // A root run in a directory that another account may write: what that
 // account plants there (a link to a set-ID program, a leftover new file it
-// holds open) gains it nothing, and nothing outside the directory changes.
+// holds open, a second name of a file elsewhere) gains it nothing, and
+// nothing outside the directory changes.
 #include "e2e/e2e_support.hpp"
 
 #include <fcntl.h>
@@ -113,6 +114,66 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndPlantedAsRoot,
                                            planted_case{"SetGidUserFile", false, 02775},
                                            planted_case{"StickyUserFile", false, 01644},
                                            planted_case{"SetUidAndGidUserFile", false, 06711}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where hard links to others' files are allowed, any account can give a
+// root-only file a second name as the user file. Only the pair a run leaves
+// when killed between its backup link and its install is taken.
+struct second_name_case {
+    const char* name;
+    bool outside_name; // the file also has a name outside the directory
+    bool backup_name;  // USERINFO.BAK beside it is the same file
+};
+
+void PrintTo(const second_name_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EndToEndSecondName : public ::testing::TestWithParam<second_name_case> {};
+
+TEST_P(EndToEndSecondName, OnlyTheBackupBesideItIsTaken) {
+    const second_name_case& c = GetParam();
+    scratch_dir outside;
+    scratch_dir dir;
+    std::vector<std::string> secret = sample_lines();
+    secret[7] = "SECRET-TIME";
+    secret[11] = "SECRET-LEVEL";
+    const std::string secret_text = testing::dos_lines(secret);
+    outside.write("secret", secret_text);
+    std::filesystem::permissions(outside / "secret", std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_write);
+    const std::filesystem::path first = c.outside_name ? outside / "secret" : dir / "USERINFO.DAT";
+    if (!c.outside_name) std::filesystem::rename(outside / "secret", first);
+    if (c.outside_name) std::filesystem::create_hard_link(first, dir / "USERINFO.DAT");
+    if (c.backup_name) std::filesystem::create_hard_link(first, dir / "USERINFO.BAK");
+    const auto names_before = dir.names();
+
+    const auto result = run_quendix(dir.path(), {"V-SYSOP", "45"});
+
+    if (!c.outside_name) {
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
+        EXPECT_EQ(dir.read("USERINFO.BAK"), secret_text);
+        EXPECT_EQ(std::filesystem::hard_link_count(dir / "USERINFO.DAT"), 1u);
+        return;
+    }
+    expected_screen screen;
+    put_file_failure_at_banner(screen, U"Cannot open USERINFO.DAT");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, screen.plain());
+    EXPECT_EQ(result.out.find("SECRET"), std::string::npos);
+    EXPECT_EQ(result.err,
+              "Program Return: " + testing::error_text("Too many links", "Too many links.") + "\n");
+    EXPECT_EQ(dir.names(), names_before) << "nothing made, nothing deleted";
+    EXPECT_EQ(outside.read("secret"), secret_text);
+    EXPECT_EQ(dir.read("USERINFO.DAT"), secret_text);
+    EXPECT_EQ(std::filesystem::hard_link_count(outside / "secret"), c.backup_name ? 3u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndSecondName,
+                         ::testing::Values(second_name_case{"FileOutside", true, false},
+                                           second_name_case{"FileOutsideAndBackup", true, true},
+                                           second_name_case{"BackupBesideIt", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,13 +1,18 @@
 #include "install_check.hpp"
 #include "strace_injection.hpp"
 #include "support/run_process.hpp"
+#include "support/sample.hpp"
 #include "support/scratch_dir.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -100,6 +105,9 @@ using enum content;
 const std::vector<std::string> watch_new{"USERINFO.NEW"};
 const std::vector<std::string> watch_user{"USERINFO.DAT"};
 const std::vector<std::string> watch_backup{"USERINFO.BAK"};
+// The backup copy reads the user file through the descriptor the update
+// read, from its first byte.
+const file_call read_from_the_start{"read from the start", {"pread64"}};
 
 const injected_case injected_cases[] = {
     {"OpenUserFileRefused",
@@ -132,7 +140,7 @@ const injected_case injected_cases[] = {
      "Cannot write USERINFO.NEW",
      "No space left on device",
      old_text,
-     any,
+     absent,
      old_backup},
     {"FsyncNewFileFails",
      watch_new,
@@ -140,7 +148,7 @@ const injected_case injected_cases[] = {
      "Cannot write USERINFO.NEW",
      "Input/output error",
      old_text,
-     any,
+     absent,
      old_backup},
     // A file system that cannot force data to disk has nothing to wait for.
     {"FsyncNewFileUnsupported",
@@ -157,7 +165,7 @@ const injected_case injected_cases[] = {
      "Cannot write USERINFO.NEW",
      "Input/output error",
      old_text,
-     any,
+     absent,
      old_backup},
     // Run as root over root's own file: the owner is already right.
     {"ChownRefusedOwnerAlreadyRight",
@@ -229,7 +237,7 @@ const injected_case injected_cases[] = {
      absent},
     {"BackupCopyUnreadable",
      watch_user,
-     {error(calls::link, "EPERM"), error(calls::read, "EIO", "2")},
+     {error(calls::link, "EPERM"), error(read_from_the_start, "EIO")},
      "Cannot rename USERINFO.DAT",
      "Input/output error",
      old_text,
@@ -375,6 +383,44 @@ TEST(InjectedFailureAsRoot, CopiedBackupKeepsOwnerAndMode) {
     EXPECT_EQ(st.st_gid, 4322u);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(st.st_nlink, 1u) << "a copy, not a second name";
+}
+
+// The backup copy is of the user file the run read, not of whatever has come
+// under its name since: here another file, renamed over it while the backup
+// link is held up and then refused.
+TEST(InjectedFailure, CopiedBackupIsTheFileTheRunRead) {
+    QUENDIX_REQUIRE_STRACE();
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", sample_text());
+    const std::string other = sample_with({"SWAPPED-IN", "99"});
+    dir.write("OTHER.DAT", other);
+    const std::vector<injection> faults{{calls::link, "error=EPERM:delay_enter=3000000"}};
+    const scratch_dir trace_home;
+    const std::string trace = (trace_home / "trace").string();
+    const auto wrapper = strace_wrapper(dir, watch_user, faults, trace);
+
+    run_result run;
+    std::atomic<bool> ended = false;
+    {
+        std::jthread runner([&] {
+            run = run_quendix(dir.path(), {"V-SYSOP", "45"}, wrapper);
+            ended = true;
+        });
+        // The new file complete: the user file has been read, and the link
+        // comes next.
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ended && dir.read("USERINFO.NEW") != typical_result() &&
+               std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(ended) << "the run ended before the new file was seen: " << run.out << run.err;
+        std::filesystem::rename(dir / "OTHER.DAT", dir / "USERINFO.DAT");
+    }
+    for (const auto& never : unfired(faults, trace_home.read("trace").value_or("")))
+        ADD_FAILURE() << never << " never fired";
+
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(dir.read("USERINFO.BAK"), sample_text()) << "the file the run read";
+    EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
 }
 
 } // namespace

@@ -32,20 +32,39 @@ bool same_settings(const termios& a, const termios& b) {
            a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
+// Answers each request for the cursor's position that arrived since
+// `scanned`, as the kind of terminal asked for.
+void answer_position_requests(int master, const std::string& bytes, std::size_t& scanned,
+                              position_answer answer) {
+    const std::string request = "\x1b[6n";
+    for (auto at = bytes.find(request, scanned); at != std::string::npos;
+         at = bytes.find(request, at + 1)) {
+        const std::string reply = answer == position_answer::wide        ? "\x1b[1;3R"
+                                  : answer == position_answer::interrupt ? "\x03"
+                                                                         : "\x1b[1;2R";
+        if (answer != position_answer::never &&
+            write(master, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size()))
+            throw std::runtime_error("answering the cursor position failed");
+    }
+    // A request split between two reads is found on the next.
+    scanned = bytes.size() < request.size() ? 0 : bytes.size() - request.size() + 1;
+}
+
 } // namespace
 
 pty_run_result run_quendix_on_pty(const std::filesystem::path& dir,
                                   const std::vector<std::string>& args, int columns, int rows,
                                   error_stream err, bool newline_returns,
-                                  const std::optional<std::string>& term) {
+                                  const std::optional<std::string>& term,
+                                  const pty_terminal& terminal) {
     std::vector<std::string> argv = quendix_command();
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_on_pty(dir, argv, columns, rows, err, newline_returns, term);
+    return run_on_pty(dir, argv, columns, rows, err, newline_returns, term, terminal);
 }
 
 pty_run_result run_on_pty(const std::filesystem::path& dir, std::vector<std::string> argv,
                           int columns, int rows, error_stream err, bool newline_returns,
-                          const std::optional<std::string>& term) {
+                          const std::optional<std::string>& term, const pty_terminal& terminal) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
@@ -59,6 +78,10 @@ pty_run_result run_on_pty(const std::filesystem::path& dir, std::vector<std::str
         settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
         if (tcsetattr(slave, TCSANOW, &settings) != 0) throw std::runtime_error("tcsetattr failed");
     }
+    if (!terminal.typed_ahead.empty() &&
+        write(master, terminal.typed_ahead.data(), terminal.typed_ahead.size()) !=
+            static_cast<ssize_t>(terminal.typed_ahead.size()))
+        throw std::runtime_error("typing ahead failed");
     termios before{};
     if (tcgetattr(slave, &before) != 0) throw std::runtime_error("tcgetattr failed");
     int err_pipe[2] = {-1, -1};
@@ -83,12 +106,16 @@ pty_run_result run_on_pty(const std::filesystem::path& dir, std::vector<std::str
             setenv("TERM", term->c_str(), 1);
         else
             unsetenv("TERM");
+        for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "LOCPATH"}) unsetenv(name);
+        for (const auto& [name, value] : terminal.locale)
+            if (!value.empty()) setenv(name.c_str(), value.c_str(), 1);
     });
     // The master reports EIO only once no slave descriptor is left open.
     close_fd(slave);
     close_fd(err_pipe[1]);
 
     pty_run_result result;
+    std::size_t scanned = 0;
     int fds[2] = {master, err_pipe[0]};
     std::string* sinks[2] = {&result.bytes, &result.err};
     const auto deadline = std::chrono::steady_clock::now() + time_allowed;
@@ -112,6 +139,8 @@ pty_run_result run_on_pty(const std::filesystem::path& dir, std::vector<std::str
             const ssize_t n = read(fds[i], buffer, sizeof buffer);
             if (n > 0) {
                 sinks[i]->append(buffer, static_cast<std::size_t>(n));
+                if (i == 0)
+                    answer_position_requests(master, result.bytes, scanned, terminal.answer);
             } else if (n == 0 || errno != EINTR) {
                 // EIO on the master: the child's side is closed and drained.
                 fds[i] = -1;

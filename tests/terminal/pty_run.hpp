@@ -10,6 +10,24 @@ namespace quendix::testing {
 // pseudo-terminal.
 enum class error_stream { terminal, null, pipe };
 
+// How the terminal answers a request for its cursor's position (ESC [ 6 n)
+// that follows one box character written at column 1: as a terminal that
+// draws it one column wide would (the default, as real terminals answer at
+// once), as one that draws it two columns wide, or not at all; or the user
+// presses the interrupt key (Ctrl-C) while the command waits.
+enum class position_answer { narrow, wide, never, interrupt };
+
+// The terminal beyond its size: its answer, and the locale the child runs
+// in. The pseudo-terminal stands for a UTF-8 terminal, so the child gets
+// LC_ALL=C.UTF-8 unless `locale` sets other variables (LC_ALL, LANG,
+// LOCPATH...); a variable given as empty is removed.
+struct pty_terminal {
+    position_answer answer = position_answer::narrow;
+    // Keys typed before the command starts, waiting in its input.
+    std::string typed_ahead;
+    std::vector<std::pair<std::string, std::string>> locale = {{"LC_ALL", "C.UTF-8"}};
+};
+
 struct pty_run_result {
     // The exit status, or 128 plus the signal that ended the process.
     int status = -1;
@@ -33,12 +51,14 @@ pty_run_result run_quendix_on_pty(const std::filesystem::path& dir,
                                   const std::vector<std::string>& args, int columns, int rows,
                                   error_stream err = error_stream::terminal,
                                   bool newline_returns = true,
-                                  const std::optional<std::string>& term = "xterm");
+                                  const std::optional<std::string>& term = "xterm",
+                                  const pty_terminal& terminal = {});
 
 // The same for any command, given with its arguments.
 pty_run_result run_on_pty(const std::filesystem::path& dir, std::vector<std::string> argv,
                           int columns, int rows, error_stream err = error_stream::terminal,
                           bool newline_returns = true,
-                          const std::optional<std::string>& term = "xterm");
+                          const std::optional<std::string>& term = "xterm",
+                          const pty_terminal& terminal = {});
 
 } // namespace quendix::testing

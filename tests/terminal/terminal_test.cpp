@@ -1,6 +1,7 @@
 // The program's real output in a real terminal emulator, cell by cell.
 #include "support/command_under_test.hpp"
 #include "support/expected_screen.hpp"
+#include "support/run_process.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/screen_cases.hpp"
 #include "support/utf8.hpp"
@@ -8,8 +9,10 @@
 #include "terminal/vterm_screen.hpp"
 
 #include <algorithm>
-#include <array>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
@@ -19,14 +22,6 @@
 namespace {
 
 using namespace quendix::testing;
-
-// The palette index a DOS colour shows as: DOS numbers its colours
-// blue-green-red, the terminal red-green-blue; the bright ones are 8 up.
-shown_colour on_terminal(colour c) {
-    constexpr std::array<int, 8> ansi_of_dos = {0, 4, 2, 6, 1, 5, 3, 7};
-    const int dos = static_cast<int>(c);
-    return {shown_colour::indexed, ansi_of_dos[dos & 7] + (dos >= 8 ? 8 : 0)};
-}
 
 constexpr int palette_black = 0;
 constexpr int palette_light_grey = 7;
@@ -77,7 +72,7 @@ std::string describe_char(char32_t c) {
         const expected_screen::cell& c = screen.at(column, our_row);
         w.ch = c.ch;
         w.bg = on_black;
-        if (c.fg) w.fg = on_terminal(*c.fg);
+        if (c.fg) w.fg = dos_colour_on_terminal(static_cast<int>(*c.fg));
         w.colour_stated = c.fg.has_value();
         return w;
     };
@@ -434,6 +429,435 @@ TEST(TerminalPlainText, ReportInItsPlaceAmongTheLines) {
         std::erase(text, '\r');
         EXPECT_EQ(text, screen.plain());
     }
+}
+
+// ---- Terminals that are not UTF-8, without back-colour erase, or wide ----
+
+// A Latin-1 locale of the tests' own, as a sysop would make one with
+// localedef; the static build finds it through LOCPATH.
+const std::filesystem::path& made_locales() {
+    static const scratch_dir dir;
+    static const bool made = [] {
+        run_process(dir.path(), {"localedef", "-i", "en_US", "-f", "ISO-8859-1",
+                                 (dir / "en_US.ISO-8859-1").string()});
+        return std::filesystem::exists(dir / "en_US.ISO-8859-1");
+    }();
+    if (!made)
+        ADD_FAILURE() << "localedef made no Latin-1 locale (Debian: apt-get install locales)";
+    return dir.path();
+}
+
+enum class charset { utf8, latin1, ascii };
+// How the box characters come out: as themselves, in the terminal's
+// line-drawing set (single lines), or as '+', '-' and '|'.
+enum class frame { box, line_drawing, ascii };
+
+struct locale_case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> variables;
+    charset shows;
+};
+
+std::vector<locale_case> locale_cases() {
+    const std::string made = made_locales().string();
+    return {
+        {"C", {{"LC_ALL", "C"}}, charset::ascii},
+        {"POSIX", {{"LANG", "POSIX"}}, charset::ascii},
+        {"nothing set", {}, charset::ascii},
+        {"C.UTF-8", {{"LANG", "C.UTF-8"}}, charset::utf8},
+        {"Latin-1 made with localedef",
+         {{"LOCPATH", made}, {"LANG", "en_US.ISO-8859-1"}},
+         charset::latin1},
+        // LC_ALL wins over LANG, LC_CTYPE over LANG.
+        {"LC_ALL over LANG",
+         {{"LOCPATH", made}, {"LC_ALL", "en_US.ISO-8859-1"}, {"LANG", "C.UTF-8"}},
+         charset::latin1},
+        {"LC_CTYPE over LANG", {{"LC_CTYPE", "C"}, {"LANG", "C.UTF-8"}}, charset::ascii},
+        // Locales not installed: the set their names hold.
+        {"en_US.UTF-8 not installed", {{"LANG", "en_US.UTF-8"}}, charset::utf8},
+        {"de_DE.ISO-8859-1 not installed", {{"LANG", "de_DE.ISO-8859-1"}}, charset::latin1},
+    };
+}
+
+// The box characters the screens here hold, as the line-drawing set and as
+// ASCII draw them.
+char32_t framed(char32_t c, frame f) {
+    struct drawn {
+        char32_t box, line, ascii;
+    };
+    static constexpr drawn table[] = {
+        {U'╔', U'┌', U'+'}, {U'╗', U'┐', U'+'}, {U'╚', U'└', U'+'}, {U'╝', U'┘', U'+'},
+        {U'╛', U'┘', U'+'}, {U'═', U'─', U'-'}, {U'║', U'│', U'|'},
+    };
+    for (const drawn& d : table)
+        if (d.box == c) return f == frame::line_drawing ? d.line : d.ascii;
+    ADD_FAILURE() << "no drawing of box character U+" << std::hex << static_cast<unsigned>(c);
+    return c;
+}
+
+// The screen as a terminal of the set shows it: each glyph its own where the
+// set has it, else '?', the box characters drawn as `f` draws them.
+expected_screen as_shown(const expected_screen& screen, charset set, frame f) {
+    expected_screen out;
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            const expected_screen::cell& c = screen.at(column, row);
+            char32_t ch = c.ch;
+            if (f != frame::box && ch >= U'\u2500' && ch <= U'\u257F')
+                ch = framed(ch, f);
+            else if ((set == charset::ascii && ch >= 0x80) || (set == charset::latin1 && ch > 0xFF))
+                ch = U'?';
+            const std::u32string text(1, ch);
+            if (c.fg)
+                out.put(column, row, text, *c.fg);
+            else
+                out.put(column, row, text);
+        }
+    }
+    return out;
+}
+
+// The frame a terminal of the set gets where it draws box characters one
+// column wide.
+frame usual_frame(charset set) {
+    return set == charset::utf8 ? frame::box : frame::line_drawing;
+}
+
+// What an 8-bit terminal shows of the bytes: each byte one character.
+std::string as_latin1_terminal_reads(const std::string& bytes) {
+    std::string out;
+    for (const char b : bytes) append_utf8(out, static_cast<unsigned char>(b));
+    return out;
+}
+
+std::string as_terminal_reads(const std::string& bytes, charset set) {
+    return set == charset::utf8 ? bytes : as_latin1_terminal_reads(bytes);
+}
+
+// The escape sequences are all the program's own: moves, colours, erases,
+// the scroll region, the position request and the two character sets.
+::testing::AssertionResult only_own_sequences(const std::string& bytes) {
+    for (std::size_t at = bytes.find('\x1b'); at != std::string::npos;
+         at = bytes.find('\x1b', at + 1)) {
+        const std::string rest = bytes.substr(at, 12);
+        if (rest.starts_with("\x1b(0") || rest.starts_with("\x1b(B")) continue;
+        std::size_t end = at + 2;
+        while (end < bytes.size() &&
+               ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';'))
+            ++end;
+        const bool own = bytes.compare(at, 2, "\x1b[") == 0 && end < bytes.size() &&
+                         std::string_view("HmrXJn").find(bytes[end]) != std::string_view::npos;
+        if (!own)
+            return ::testing::AssertionFailure()
+                   << "foreign sequence at " << at << ": " << ::testing::PrintToString(rest);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult no_c1_bytes(const std::string& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b >= 0x80 && b <= 0x9F)
+            return ::testing::AssertionFailure()
+                   << "byte " << std::hex << static_cast<int>(b) << " at offset " << std::dec << i;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Line 8 sets the title and hides the cursor where its glyphs end in C1
+// controls; line 12 defines a key of a VT220 keyboard. 0x81 is Latin-1's ü.
+const run_values c1_values = {"\x81\xCD"
+                              "0;1|17/6563686F206F776E65640D\x9A",
+                              "\xBC"
+                              "2;OWNED\x9A\xBE?25l"};
+
+struct file_case {
+    const char* name;
+    std::function<void(const scratch_dir&)> prepare;
+    expected_screen screen;
+    bool c1_bytes;
+};
+
+std::vector<file_case> file_cases() {
+    expected_screen c1_screen;
+    put_security_level_report(c1_screen, U"ü═0;1|17/6563686F206F776E65640DÜ", U"V-SYSOP");
+    put_time_left_report(c1_screen, U"╝2;OWNEDÜ╛?25l", U"45");
+    put_all_done(c1_screen);
+    return {
+        {"sample", put_sample, typical_run_screen(), false},
+        {"C1 bytes in lines 8 and 12",
+         [](const scratch_dir& dir) { dir.write("USERINFO.DAT", sample_with(c1_values)); },
+         c1_screen, true},
+    };
+}
+
+pty_run_result run_in_locale(const scratch_dir& dir, const locale_case& l, int columns = 80,
+                             const std::optional<std::string>& term = "xterm",
+                             position_answer answer = position_answer::narrow) {
+    pty_terminal terminal;
+    terminal.locale = l.variables;
+    terminal.answer = answer;
+    return run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, columns, 25, error_stream::terminal,
+                              true, term, terminal);
+}
+
+// Every locale with the sample and with bytes that end glyphs in C1
+// controls: an 8-bit terminal gets no byte 0x80 to 0x9F, the frame from its
+// line-drawing set and the file's glyphs in its own set or as '?'.
+TEST(TerminalCharset, EachLocaleGetsItsOwnBytes) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells, whatever the locale");
+    for (const locale_case& l : locale_cases()) {
+        for (const file_case& f : file_cases()) {
+            SCOPED_TRACE(std::string(l.name) + ", " + f.name);
+            scratch_dir dir;
+            f.prepare(dir);
+            const pty_run_result run = run_in_locale(dir, l);
+            ASSERT_FALSE(run.timed_out);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_TRUE(only_own_sequences(run.bytes));
+            if (l.shows != charset::utf8) {
+                EXPECT_TRUE(no_c1_bytes(run.bytes));
+            }
+            vterm_screen term(80, 25);
+            term.feed(as_terminal_reads(run.bytes, l.shows));
+            EXPECT_TRUE(shows(term, as_shown(f.screen, l.shows, usual_frame(l.shows)), 22));
+            expect_left_usable(term, 22);
+            // The shell's letters are letters again, not lines.
+            term.feed("lqx");
+            EXPECT_EQ(term.row_text(22), "lqx");
+            if (l.shows == charset::latin1 && f.c1_bytes) {
+                EXPECT_NE(run.bytes.find('\xFC'), std::string::npos) << "no Latin-1 ü";
+            }
+        }
+    }
+}
+
+// A set that only its locale knows, read through the locale's own
+// converter: KOI8-R holds the shades, the square root, the degree sign and
+// more of code page 437 at 0x80 to 0x9F, which must not go out.
+TEST(TerminalCharset, SetKnownOnlyToTheLocaleSendsNoControls) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells, whatever the locale");
+    scratch_dir locales;
+    run_process(locales.path(),
+                {"localedef", "-i", "ru_RU", "-f", "KOI8-R", (locales / "ru_RU.KOI8-R").string()});
+    ASSERT_TRUE(std::filesystem::exists(locales / "ru_RU.KOI8-R")) << "localedef failed";
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", sample_with({"\xF3\xF2\xF4\xF5\xC9\xCD\xBB",
+                                           "\xB0\xB1\xB2\xFB\xF7\xF8\xFD\xFA\xF6\xFE"}));
+    const locale_case koi8 = {
+        "KOI8-R", {{"LOCPATH", locales.path().string()}, {"LANG", "ru_RU.KOI8-R"}}, charset::ascii};
+    const pty_run_result run = run_in_locale(dir, koi8);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(no_c1_bytes(run.bytes));
+    EXPECT_TRUE(only_own_sequences(run.bytes));
+    vterm_screen term(80, 25);
+    term.feed(as_latin1_terminal_reads(run.bytes));
+    EXPECT_EQ(term.row_text(14), std::string(19, ' ') + "Old Time Left: ??????????");
+    EXPECT_EQ(term.row_text(12), std::string(19, ' ') + "Old Security Level: ????┌─┐");
+}
+
+// Plain text on a terminal, in its own set with the frame in ASCII: too
+// small, TERM=dumb, or a terminal without colours.
+TEST(TerminalCharset, PlainTextOnAnEightBitTerminal) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells, whatever the locale");
+    struct plain_case {
+        const char* name;
+        int columns;
+        std::string term;
+    };
+    for (const locale_case& l : locale_cases()) {
+        if (l.shows == charset::utf8) continue;
+        for (const plain_case& p :
+             {plain_case{"79 x 25", 79, "xterm"}, plain_case{"TERM=dumb", 80, "dumb"},
+              plain_case{"TERM=vt220", 80, "vt220"}}) {
+            for (const file_case& f : file_cases()) {
+                SCOPED_TRACE(std::string(l.name) + ", " + p.name + ", " + f.name);
+                scratch_dir dir;
+                f.prepare(dir);
+                const pty_run_result run = run_in_locale(dir, l, p.columns, p.term);
+                ASSERT_FALSE(run.timed_out);
+                EXPECT_EQ(run.status, 0);
+                EXPECT_EQ(run.bytes.find('\x1b'), std::string::npos);
+                EXPECT_TRUE(no_c1_bytes(run.bytes));
+                std::string text = as_latin1_terminal_reads(run.bytes);
+                std::erase(text, '\r');
+                EXPECT_EQ(text, as_shown(f.screen, l.shows, frame::ascii).plain());
+            }
+        }
+    }
+}
+
+// A log is read later, elsewhere: into a pipe the text stays UTF-8.
+TEST(TerminalCharset, PipeGetsUtf8InAnyLocale) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells, whatever the locale");
+    for (const locale_case& l : locale_cases()) {
+        SCOPED_TRACE(l.name);
+        scratch_dir dir;
+        put_sample(dir);
+        std::vector<std::string> argv = {"sh", "-c", "\"$@\" | cat", "sh"};
+        for (const auto& word : quendix_command()) argv.push_back(word);
+        argv.insert(argv.end(), {"V-SYSOP", "45"});
+        pty_terminal terminal;
+        terminal.locale = l.variables;
+        const pty_run_result run =
+            run_on_pty(dir.path(), argv, 80, 25, error_stream::terminal, true, "xterm", terminal);
+        ASSERT_FALSE(run.timed_out);
+        std::string text = run.bytes;
+        std::erase(text, '\r');
+        EXPECT_EQ(text, typical_run_screen().plain());
+    }
+}
+
+// Terminals that terminfo says have no colours get the plain text.
+TEST(TerminalNamedByTerm, NoColoursGetPlainText) {
+    QUENDIX_POSIX_ONLY("the Windows console does not look at TERM");
+    for (const std::string term : {"vt100", "vt220", "vt52"}) {
+        SCOPED_TRACE("TERM=" + term);
+        scratch_dir dir;
+        put_sample(dir);
+        const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25,
+                                                      error_stream::terminal, true, term);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 0);
+        std::string text = run.bytes;
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);
+        std::erase(text, '\r');
+        EXPECT_EQ(text, typical_run_screen().plain());
+    }
+}
+
+// A terminal whose erases fill with its own background, as GNU screen's do
+// by default. libvterm fills with the pen's, so each erase reaches it with
+// the default background and the pen is put back after it.
+std::string as_erasing_in_own_colours(const std::string& bytes) {
+    std::string out;
+    std::string pen = "\x1b[0m";
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t end = i + 2;
+        if (bytes.compare(i, 2, "\x1b[") == 0) {
+            while (end < bytes.size() &&
+                   ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';'))
+                ++end;
+        }
+        if (bytes.compare(i, 2, "\x1b[") != 0 || end >= bytes.size()) {
+            out += bytes[i++];
+            continue;
+        }
+        const std::string sequence = bytes.substr(i, end + 1 - i);
+        const char final_byte = bytes[end];
+        if (final_byte == 'm') pen = sequence;
+        if (final_byte == 'X' || final_byte == 'K' || final_byte == 'J')
+            out += "\x1b[49m" + sequence + pen;
+        else
+            out += sequence;
+        i = end + 1;
+    }
+    return out;
+}
+
+// GNU screen's TERM values: the black cells are painted, cell by cell.
+TEST(TerminalWithoutBackColourErase, RowsAboveThePromptAreBlack) {
+    QUENDIX_POSIX_ONLY("the Windows console does not look at TERM");
+    for (const std::string term : {"screen", "screen.xterm-256color"}) {
+        SCOPED_TRACE("TERM=" + term);
+        scratch_dir dir;
+        put_sample(dir);
+        const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25,
+                                                      error_stream::terminal, true, term);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 0);
+        vterm_screen shown(80, 25);
+        shown.feed(as_erasing_in_own_colours(run.bytes));
+        EXPECT_TRUE(shows(shown, typical_run_screen(), 22));
+        expect_left_usable(shown, 22);
+    }
+}
+
+// A terminal that draws the box characters two columns wide (the frame's
+// own, or its line-drawing set's) gets the frame in ASCII, which fits.
+TEST(TerminalWideGlyphs, FrameInAsciiWhereTheBoxCharacterTookTwoColumns) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells");
+    for (const locale_case& l : locale_cases()) {
+        SCOPED_TRACE(l.name);
+        scratch_dir dir;
+        put_sample(dir);
+        const pty_run_result run = run_in_locale(dir, l, 80, "xterm", position_answer::wide);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 0);
+        vterm_screen term(80, 25);
+        term.feed(as_terminal_reads(run.bytes, l.shows));
+        EXPECT_TRUE(shows(term, as_shown(typical_run_screen(), l.shows, frame::ascii), 22));
+        expect_left_usable(term, 22);
+    }
+}
+
+std::chrono::steady_clock::duration quickest_of_three(const locale_case& l,
+                                                      position_answer answer) {
+    auto quickest = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < 3; ++i) {
+        scratch_dir dir;
+        put_sample(dir);
+        const auto start = std::chrono::steady_clock::now();
+        const pty_run_result run = run_in_locale(dir, l, 80, "xterm", answer);
+        quickest = std::min(quickest, std::chrono::steady_clock::now() - start);
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_NE(run.bytes.find("\x1b[6n"), std::string::npos) << "never asked";
+        vterm_screen term(80, 25);
+        term.feed(as_terminal_reads(run.bytes, l.shows));
+        EXPECT_TRUE(shows(term, as_shown(typical_run_screen(), l.shows, usual_frame(l.shows)), 22));
+    }
+    return quickest;
+}
+
+// A terminal that never answers: drawn as usual, at most 200 ms later.
+TEST(TerminalWideGlyphs, NoAnswerCostsAtMost200Milliseconds) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells");
+    for (const locale_case& l : {locale_cases()[3], locale_cases()[4]}) {
+        SCOPED_TRACE(l.name);
+        const auto answered = quickest_of_three(l, position_answer::narrow);
+        const auto unanswered = quickest_of_three(l, position_answer::never);
+        // The wait itself, and a little for the machine's scheduling.
+        EXPECT_LE(unanswered - answered, std::chrono::milliseconds(230))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(unanswered - answered).count()
+            << " ms more";
+    }
+}
+
+// Ctrl-C while the command waits for the answer ends it as it would end
+// any run, before the file is touched, and the terminal echoes and reads
+// lines again as it did: the settings of the wait never outlive it.
+TEST(TerminalWideGlyphs, InterruptedWaitLeavesTheTerminalsSettings) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells");
+    for (const locale_case& l : {locale_cases()[3], locale_cases()[4]}) {
+        SCOPED_TRACE(l.name);
+        scratch_dir dir;
+        put_sample(dir);
+        const pty_run_result run = run_in_locale(dir, l, 80, "xterm", position_answer::interrupt);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 128 + SIGINT);
+        EXPECT_FALSE(run.tty_settings_changed);
+        EXPECT_EQ(dir.read("USERINFO.DAT"), sample_text());
+        EXPECT_FALSE(dir.exists("USERINFO.BAK"));
+    }
+}
+
+// Keys typed before the run are the shell's, not an answer: the terminal is
+// not asked, and the keys are still there afterwards, in their order.
+TEST(TerminalWideGlyphs, TypedAheadKeysAreLeftAlone) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells");
+    scratch_dir dir;
+    put_sample(dir);
+    std::vector<std::string> argv = {"sh", "-c", "\"$@\"; read line; echo \"got:$line.\"", "sh"};
+    for (const auto& word : quendix_command()) argv.push_back(word);
+    argv.insert(argv.end(), {"V-SYSOP", "45"});
+    pty_terminal terminal;
+    terminal.typed_ahead = "ls -l\n";
+    const pty_run_result run =
+        run_on_pty(dir.path(), argv, 80, 25, error_stream::terminal, true, "xterm", terminal);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.bytes.find("\x1b[6n"), std::string::npos);
+    EXPECT_NE(run.bytes.find("got:ls -l."), std::string::npos);
 }
 
 } // namespace

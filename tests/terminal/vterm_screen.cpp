@@ -55,6 +55,11 @@ std::string describe(const shown_colour& colour) {
     return "rgb#" + std::to_string(colour.index);
 }
 
+shown_colour dos_colour_on_terminal(int dos) {
+    constexpr int ansi_of_dos[] = {0, 4, 2, 6, 1, 5, 3, 7};
+    return {shown_colour::indexed, ansi_of_dos[dos & 7] + (dos >= 8 ? 8 : 0)};
+}
+
 vterm_screen::vterm_screen(int columns, int rows)
     : columns_(columns), rows_(rows), vt_(vterm_new(rows, columns)) {
     if (!vt_) throw std::runtime_error("vterm_new failed");

@@ -20,6 +20,10 @@ struct shown_colour {
 
 std::string describe(const shown_colour& colour);
 
+// The palette entry a DOS colour (0 to 15) shows as: DOS numbers its colours
+// blue-green-red, the terminal red-green-blue; the bright ones are 8 up.
+shown_colour dos_colour_on_terminal(int dos);
+
 struct shown_cell {
     char32_t ch = U' ';
     shown_colour fg;

@@ -1,36 +1,35 @@
 #include "console/backends/plain_text_backend.hpp"
 
-#include "console/screen/cp437.hpp"
-
 namespace quendix {
 
-void append_rows_as_text(std::string& out, const screen& model, int first, int last) {
+void append_rows_as_text(std::string& out, const screen& model, int first, int last,
+                         const glyph_encoder& glyphs) {
     for (int row = first; row <= last; ++row) {
         const std::string_view chars =
             model.row_chars(row).substr(0, static_cast<std::size_t>(model.row_length(row)));
         // Room for the widest row; the row goes out in one append.
         char line[screen_columns * 3 + 4];
-        char* end = put_cp437_utf8(chars, line);
+        char* end = glyphs.put(chars, line);
         *end++ = '\n';
         out.append(line, static_cast<std::size_t>(end - line));
     }
 }
 
-std::string screen_as_text(const screen& model) {
+std::string screen_as_text(const screen& model, const glyph_encoder& glyphs) {
     std::string out;
     const int first = model.first_used_row();
     if (first == 0) return out;
     const int last = model.last_used_row();
     // Every row at most 80 glyphs of three bytes and its line feed.
     out.reserve(static_cast<std::size_t>(last - first + 1) * (screen_columns * 3 + 1));
-    append_rows_as_text(out, model, first, last);
+    append_rows_as_text(out, model, first, last, glyphs);
     return out;
 }
 
 std::string plain_text_backend::catch_up(const screen& model) {
     std::string text;
     const int first = rows_out_ != 0 ? rows_out_ + 1 : model.first_used_row();
-    if (first != 0) append_rows_as_text(text, model, first, model.cursor_row() - 1);
+    if (first != 0) append_rows_as_text(text, model, first, model.cursor_row() - 1, glyphs_);
     text.append(static_cast<std::size_t>(model.cursor_column() - 1), ' ');
     return text;
 }
@@ -44,9 +43,9 @@ void plain_text_backend::take_other_text(screen& model, std::string_view text, b
 }
 
 std::string plain_text_backend::finish(const screen& model) {
-    if (rows_out_ == 0) return screen_as_text(model);
+    if (rows_out_ == 0) return screen_as_text(model, glyphs_);
     std::string text;
-    append_rows_as_text(text, model, rows_out_ + 1, model.last_used_row());
+    append_rows_as_text(text, model, rows_out_ + 1, model.last_used_row(), glyphs_);
     return text;
 }
 

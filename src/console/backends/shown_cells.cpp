@@ -42,9 +42,9 @@ void shown_cells::take_other_text(screen& model, std::string_view text) {
     for (int c = column; c < end; ++c) shown_.set(c, row, model.at(c, row));
 }
 
-void shown_cells::take_other_line_feed(screen& model) {
+void shown_cells::take_other_line_feed(screen& model, bool scrolls_in_colour) {
     if (model.cursor_row() == model.rows()) {
-        shown_.set_attribute(model.attribute());
+        shown_.set_attribute(scrolls_in_colour ? model.attribute() : terminal_default_attr);
         shown_.move_cursor(1, model.rows());
         shown_.write("\n");
     }

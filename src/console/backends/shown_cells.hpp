@@ -33,8 +33,10 @@ class shown_cells {
     // within the cursor's row; the model takes it too.
     void take_other_text(screen& model, std::string_view text);
     // A line feed that another writer put on the device: at the last row it
-    // scrolled what the device shows. The model moves on as for its own.
-    void take_other_line_feed(screen& model);
+    // scrolled what the device shows, the new row blank in the current
+    // colours or, where `scrolls_in_colour` is false, in the device's own.
+    // The model moves on as for its own.
+    void take_other_line_feed(screen& model, bool scrolls_in_colour = true);
 
   private:
     screen shown_;

@@ -1,7 +1,5 @@
 #include "console/backends/terminal_backend.hpp"
 
-#include "console/screen/cp437.hpp"
-
 #include <algorithm>
 #include <array>
 
@@ -78,11 +76,16 @@ void terminal_backend::draw_changes(std::string& out, const screen& model) {
         if (first) start(out, model);
         // Our cells in the colour of the cleared screen, each row in one
         // erase, which fills with the pen's background; the rest stays the
-        // terminal's.
+        // terminal's. Where erases take the terminal's own colours, blanks.
         set_pen(out, model.cleared_with());
         for (int row = 1; row <= model.rows(); ++row) {
             move_to(out, 1, row);
-            out += "\x1b[80X";
+            if (erases_in_colour_) {
+                out += "\x1b[80X";
+            } else {
+                out.append(screen_columns, ' ');
+                column_ = 0; // the wrap is pending
+            }
         }
     }
     for (int row = 1; row <= model.rows(); ++row) {
@@ -97,12 +100,31 @@ void terminal_backend::draw_changes(std::string& out, const screen& model) {
             }
             move_to(out, column, row);
             set_pen(out, wanted.attr);
-            append_cp437_utf8(out, wanted.ch);
+            put_glyph(out, wanted.ch);
             shown_.mark(column, row, wanted);
             // At column 80 the terminal's wrap is pending; move explicitly.
             column_ = column < screen_columns ? column + 1 : 0;
         }
     }
+    end_line_drawing(out);
+}
+
+void terminal_backend::put_glyph(std::string& out, std::uint8_t ch) {
+    // A blank is a blank in either set.
+    const bool lines = glyphs_.line_drawing(ch);
+    if (lines != line_drawing_ && !is_blank(ch)) {
+        out += lines ? "\x1b(0" : "\x1b(B";
+        line_drawing_ = lines;
+    }
+    glyphs_.append(out, ch);
+}
+
+// No burst leaves the terminal in the line-drawing set: the shell's letters
+// would come out as lines.
+void terminal_backend::end_line_drawing(std::string& out) {
+    if (!line_drawing_) return;
+    out += "\x1b(B";
+    line_drawing_ = false;
 }
 
 std::string terminal_backend::catch_up(const screen& model) {
@@ -137,7 +159,7 @@ void terminal_backend::take_other_text(screen& model, std::string_view text, boo
     shown_.take_other_text(model, text);
     // The model goes on at the next row, as the text's block does.
     if (line_feed)
-        shown_.take_other_line_feed(model);
+        shown_.take_other_line_feed(model, erases_in_colour_);
     else
         model.write("\n");
     // Our next output is placed by an explicit move, whatever the terminal did.

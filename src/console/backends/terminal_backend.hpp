@@ -1,5 +1,6 @@
 #pragma once
 #include "console/backends/backend.hpp"
+#include "console/backends/glyph_encoder.hpp"
 #include "console/backends/shown_cells.hpp"
 #include "console/screen/screen.hpp"
 
@@ -9,10 +10,15 @@ namespace quendix {
 
 // Turns the screen into the bytes that make an ANSI terminal show it in its
 // top-left 80 x 25 cells (80 x 24 on a terminal of 24 rows). Each burst
-// carries only the cells that changed.
+// carries only the cells that changed. Glyphs go out as `glyphs` encodes
+// them; a terminal whose erases fill with its own background rather than the
+// pen's (`erases_in_colour` false) gets its black cells painted with blanks.
 class terminal_backend final : public backend {
   public:
-    explicit terminal_backend(int terminal_rows) : terminal_rows_(terminal_rows) {}
+    explicit terminal_backend(int terminal_rows, glyph_encoder glyphs = {},
+                              bool erases_in_colour = true)
+        : terminal_rows_(terminal_rows), glyphs_(std::move(glyphs)),
+          erases_in_colour_(erases_in_colour) {}
 
     // A burst that brings the terminal up to date and leaves its cursor and
     // colours where the model has them, so that other output lands there.
@@ -34,8 +40,13 @@ class terminal_backend final : public backend {
     void set_pen(std::string& out, text_attr attr);
     void move_to(std::string& out, int column, int row);
     bool blanks_in_pen(const screen& model, int from, int to, int row) const;
+    void put_glyph(std::string& out, std::uint8_t ch);
+    void end_line_drawing(std::string& out);
 
     int terminal_rows_;
+    glyph_encoder glyphs_;
+    bool erases_in_colour_;
+    bool line_drawing_ = false; // the line-drawing set is in use
     shown_cells shown_;
     text_attr pen_ = terminal_default_attr;
     int column_ = 0; // where the terminal's cursor is; 0 when unknown

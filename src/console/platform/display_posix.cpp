@@ -2,10 +2,14 @@
 
 #include "console/backends/plain_text_backend.hpp"
 #include "console/backends/terminal_backend.hpp"
+#include "console/platform/glyph_width_probe.hpp"
+#include "console/platform/locale_charset.hpp"
 #include "console/platform/report_lines.hpp"
+#include "console/platform/terminal_capabilities.hpp"
 #include "io/write_all.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -68,6 +72,28 @@ void keep_standard_descriptors_open() {
     }
 }
 
+// Text lines on a terminal: in its own set, the frame in ASCII where that
+// set is not UTF-8.
+glyph_encoder text_glyphs(const terminal_charset& set) {
+    return set.utf8 ? glyph_encoder{} : glyph_encoder(set.own_byte, frame_glyphs::ascii);
+}
+
+// Real terminals answer at once; one that does not gets the usual drawing.
+constexpr auto probe_limit = std::chrono::milliseconds(200);
+
+// The frame one column a character: the box characters where the terminal
+// takes UTF-8, else its line-drawing set; ASCII where the terminal drew the
+// one it would get two columns wide (some do with either).
+glyph_encoder drawing_glyphs(const terminal_charset& set) {
+    if (set.utf8) {
+        if (probe_glyph_width("\u2550", probe_limit) == glyph_width::wide)
+            return glyph_encoder(frame_glyphs::ascii);
+        return {};
+    }
+    const bool wide = probe_glyph_width("\x1b(0q\x1b(B", probe_limit) == glyph_width::wide;
+    return glyph_encoder(set.own_byte, wide ? frame_glyphs::ascii : frame_glyphs::line_drawing);
+}
+
 } // namespace
 
 display::display(std::unique_ptr<state> s) : state_(std::move(s)) {}
@@ -80,15 +106,24 @@ display display::for_standard_output() {
     // A reader that went away must not turn a finished run into a killed one.
     signal(SIGPIPE, SIG_IGN);
     auto s = std::make_unique<state>();
-    if (isatty(STDOUT_FILENO) && term_names_a_terminal()) {
+    // A pipe or a file gets UTF-8: a log is read later, elsewhere.
+    if (isatty(STDOUT_FILENO)) {
+        const terminal_charset set = charset_of_locale();
         const terminal_size size = size_of(STDOUT_FILENO);
-        if (size.columns >= screen_columns && size.rows >= screen_rows - 1) {
-            s->rows = size.rows < screen_rows ? size.rows : screen_rows;
-            s->output = std::make_unique<terminal_backend>(size.rows);
-            // A terminal cannot tell the colours of the cell under its
-            // cursor: the program starts in the terminal's own colours.
-            s->startup = terminal_default_attr;
+        if (term_names_a_terminal() && size.columns >= screen_columns &&
+            size.rows >= screen_rows - 1) {
+            const terminal_capabilities caps = capabilities_of(std::getenv("TERM"));
+            // Without colours there is no black screen to draw: plain text.
+            if (caps.colours) {
+                s->rows = size.rows < screen_rows ? size.rows : screen_rows;
+                s->output = std::make_unique<terminal_backend>(size.rows, drawing_glyphs(set),
+                                                               caps.back_colour_erase);
+                // A terminal cannot tell the colours of the cell under its
+                // cursor: the program starts in the terminal's own colours.
+                s->startup = terminal_default_attr;
+            }
         }
+        if (!s->output) s->output = std::make_unique<plain_text_backend>(text_glyphs(set));
     }
     if (!s->output) s->output = std::make_unique<plain_text_backend>();
     s->report_among_output = same_target(STDOUT_FILENO, STDERR_FILENO);
