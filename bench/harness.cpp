@@ -1,9 +1,12 @@
-// Measuring helper for bench/run: interleaved wall time and peak memory of two
-// commands, bytes a command sends to a pseudo-terminal, and the cost of the
-// two kinds of fsync the command makes.
+// Measuring helper for bench/run: interleaved wall time of several commands,
+// the peak memory of one, the bytes a command sends to a pseudo-terminal,
+// and the cost of the two kinds of fsync the command makes.
 //
-//   harness timing RUNS FIXTURE DIR_A DIR_B -- COMMAND_A... -- COMMAND_B...
-//       prints: median_wall_us_a median_wall_us_b median_maxrss_kb_a median_maxrss_kb_b
+//   harness timing RUNS FIXTURE DIR -- [pty] COMMAND... [-- [pty] COMMAND...]...
+//       prints: the median wall time of each command in µs, one line each
+//       ("pty" first: the command's output goes to an 80 x 25 pseudo-terminal)
+//   harness peak RUNS FIXTURE DIR -- COMMAND...
+//       prints: the median peak resident memory in KiB (VmHWM at the exit)
 //   harness pty COLUMNS ROWS FIXTURE DIR -- COMMAND...
 //       prints: bytes read from the master until the slave side closed
 //   harness fsync RUNS FIXTURE DIR
@@ -17,12 +20,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
+#include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -38,16 +39,26 @@ using clock_type = std::chrono::steady_clock;
 }
 
 std::string read_whole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail("cannot read " + path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) fail("cannot read " + path);
+    std::string bytes;
+    char buffer[1 << 16];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0) fail("cannot read " + path);
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return bytes;
 }
 
 void write_whole(const std::string& path, const std::string& bytes, bool sync) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) fail("cannot create " + path);
-    if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-        fail("cannot write " + path);
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) fail("cannot write " + path);
+        done += static_cast<std::size_t>(n);
+    }
     if (sync && fsync(fd) != 0) fail("cannot fsync " + path);
     close(fd);
 }
@@ -69,118 +80,61 @@ std::vector<char*> c_argv(std::vector<std::string>& args) {
     return out;
 }
 
-struct one_run {
-    long long wall_us;
-    long long maxrss_kb;
-};
-
-// The fresh copy of the file is made before the clock starts.
-one_run run_once(const std::string& fixture_bytes, const std::string& dir,
-                 std::vector<std::string>& command) {
-    if (chdir(dir.c_str()) != 0) fail("cannot enter " + dir);
-    write_whole("USERINFO.DAT", fixture_bytes, false);
-
-    std::vector<char*> argv = c_argv(command);
-
-    // fork, not posix_spawn: a child sharing this process's memory until exec
-    // would report this process's resident size as its own peak.
-    const auto start = clock_type::now();
-    const pid_t pid = fork();
-    if (pid < 0) fail("fork");
-    if (pid == 0) {
-        const int null_fd = open("/dev/null", O_WRONLY);
-        if (null_fd < 0 || dup2(null_fd, STDOUT_FILENO) < 0) _exit(126);
-        execvp(argv[0], argv.data());
-        _exit(127);
+// The words after the first "--", split at each further "--".
+std::vector<std::vector<std::string>> commands_after(const std::vector<std::string>& args,
+                                                     std::size_t from) {
+    std::vector<std::vector<std::string>> commands;
+    for (std::size_t i = from; i < args.size(); ++i) {
+        if (args[i] == "--")
+            commands.emplace_back();
+        else if (!commands.empty())
+            commands.back().push_back(args[i]);
     }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) fail("wait4");
-    const auto stop = clock_type::now();
+    for (const auto& c : commands)
+        if (c.empty() || (c.size() == 1 && c[0] == "pty"))
+            throw std::runtime_error("an empty command");
+    if (commands.empty()) throw std::runtime_error("no command");
+    return commands;
+}
 
+void check_status(int status, const std::string& name) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(command[0] + " did not end with status 0");
-    return {micros(stop - start), usage.ru_maxrss};
+        throw std::runtime_error(name + " did not end with status 0");
 }
 
-int timing(std::vector<std::string> args) {
-    if (args.size() < 7)
-        throw std::runtime_error("usage: timing RUNS FIXTURE DIR_A DIR_B -- A -- B");
-    const int runs = std::stoi(args[0]);
-    const std::string fixture_bytes = read_whole(args[1]);
-    // Absolute, as each run enters one of them in turn.
-    const std::string dirs[2] = {std::filesystem::absolute(args[2]),
-                                 std::filesystem::absolute(args[3])};
-    std::vector<std::string> commands[2];
-    int which = -1;
-    for (std::size_t i = 4; i < args.size(); ++i) {
-        if (args[i] == "--" && which < 1) {
-            ++which;
-        } else if (which >= 0) {
-            commands[which].push_back(args[i]);
-        }
-    }
-    if (commands[0].empty() || commands[1].empty())
-        throw std::runtime_error("two commands are needed");
-
-    // Page cache and the directories' first entries settle before counting.
-    for (int i = 0; i < 5; ++i)
-        for (int c = 0; c < 2; ++c) run_once(fixture_bytes, dirs[c], commands[c]);
-
-    std::vector<long long> wall[2];
-    std::vector<long long> rss[2];
-    for (int i = 0; i < runs; ++i) {
-        // Each pair swaps its order, so neither command always follows the other.
-        for (int k = 0; k < 2; ++k) {
-            const int c = (i % 2 == 0) ? k : 1 - k;
-            const one_run r = run_once(fixture_bytes, dirs[c], commands[c]);
-            wall[c].push_back(r.wall_us);
-            rss[c].push_back(r.maxrss_kb);
-        }
-    }
-    std::printf("%lld %lld %lld %lld\n", median(wall[0]), median(wall[1]), median(rss[0]),
-                median(rss[1]));
-    return 0;
-}
-
-int pty(std::vector<std::string> args) {
-    if (args.size() < 6) throw std::runtime_error("usage: pty COLUMNS ROWS FIXTURE DIR -- COMMAND");
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(std::stoi(args[0]));
-    size.ws_row = static_cast<unsigned short>(std::stoi(args[1]));
-    const std::string fixture_bytes = read_whole(args[2]);
-    const std::string dir = args[3];
-    std::vector<std::string> command(args.begin() + 5, args.end());
-    if (args[4] != "--" || command.empty()) throw std::runtime_error("pty: no command");
-
-    if (chdir(dir.c_str()) != 0) fail("cannot enter " + dir);
-    write_whole("USERINFO.DAT", fixture_bytes, false);
-
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+// A fresh pseudo-terminal of the given size; its master side.
+int open_pty(int columns, int rows, std::string& slave_name) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) fail("posix_openpt");
-    const std::string slave_name = ptsname(master);
-    std::vector<char*> argv = c_argv(command);
+    slave_name = ptsname(master);
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (ioctl(master, TIOCSWINSZ, &size) != 0) fail("TIOCSWINSZ");
+    return master;
+}
 
-    const pid_t pid = fork();
-    if (pid < 0) fail("fork");
-    if (pid == 0) {
-        setsid();
-        const int slave = open(slave_name.c_str(), O_RDWR);
-        if (slave < 0) _exit(126);
-        ioctl(slave, TIOCSCTTY, 0);
-        ioctl(slave, TIOCSWINSZ, &size);
-        for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(slave, fd);
-        if (slave > STDERR_FILENO) close(slave);
-        close(master);
-        // A UTF-8 terminal the command draws on in colour, whatever the
-        // caller's TERM and locale.
-        setenv("TERM", "xterm", 1);
-        setenv("LC_ALL", "C.UTF-8", 1);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+// In the child: the slave as controlling terminal and all three standard
+// descriptors, and a UTF-8 terminal that draws in colour, whatever the
+// caller's TERM and locale.
+void become_pty_child(const std::string& slave_name) {
+    setsid();
+    const int slave = open(slave_name.c_str(), O_RDWR);
+    if (slave < 0) _exit(126);
+    ioctl(slave, TIOCSCTTY, 0);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) dup2(slave, fd);
+    if (slave > STDERR_FILENO) close(slave);
+    setenv("TERM", "xterm", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+}
 
-    // The master reports EIO once the child's last descriptor of the slave is closed.
+void output_to_null() {
+    const int null_fd = open("/dev/null", O_WRONLY);
+    if (null_fd < 0 || dup2(null_fd, STDOUT_FILENO) < 0) _exit(126);
+}
+
+// Reads the master until the child's last descriptor of the slave is closed.
+long long drain(int master) {
     long long bytes = 0;
     char buffer[4096];
     std::string tail; // the end of the last read, for a request split between reads
@@ -198,21 +152,156 @@ int pty(std::vector<std::string> args) {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            break;
+            return bytes;
         }
     }
+}
+
+// One run from fork to the end of the wait; the fresh copy of the file and
+// the terminal are made before the clock starts.
+long long run_once(const std::string& fixture_bytes, const std::string& dir,
+                   std::vector<std::string> command) {
+    if (chdir(dir.c_str()) != 0) fail("cannot enter " + dir);
+    write_whole("USERINFO.DAT", fixture_bytes, false);
+    const bool on_pty = command[0] == "pty";
+    if (on_pty) command.erase(command.begin());
+    std::string slave_name;
+    const int master = on_pty ? open_pty(80, 25, slave_name) : -1;
+    std::vector<char*> argv = c_argv(command);
+
+    const auto start = clock_type::now();
+    const pid_t pid = fork();
+    if (pid < 0) fail("fork");
+    if (pid == 0) {
+        if (on_pty)
+            become_pty_child(slave_name);
+        else
+            output_to_null();
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    if (on_pty) drain(master);
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) fail("waitpid");
+    const auto stop = clock_type::now();
+    if (on_pty) close(master);
+    check_status(status, command[0]);
+    return micros(stop - start);
+}
+
+int timing(const std::vector<std::string>& args) {
+    if (args.size() < 5) throw std::runtime_error("usage: timing RUNS FIXTURE DIR -- A [-- B]...");
+    const int runs = std::stoi(args[0]);
+    const std::string fixture_bytes = read_whole(args[1]);
+    const auto commands = commands_after(args, 3);
+    const std::size_t n = commands.size();
+    // One directory each, absolute, as each run enters one of them in turn.
+    std::vector<std::string> dirs;
+    for (std::size_t c = 0; c < n; ++c) {
+        dirs.push_back(std::filesystem::absolute(args[2]) / std::to_string(c));
+        std::filesystem::create_directories(dirs.back());
+    }
+
+    // Page cache and the directories' first entries settle before counting.
+    for (int i = 0; i < 3; ++i)
+        for (std::size_t c = 0; c < n; ++c) run_once(fixture_bytes, dirs[c], commands[c]);
+
+    std::vector<std::vector<long long>> wall(n);
+    for (int i = 0; i < runs; ++i) {
+        // Each round starts with another command, so that none always
+        // follows the same one.
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t c = (static_cast<std::size_t>(i) + k) % n;
+            wall[c].push_back(run_once(fixture_bytes, dirs[c], commands[c]));
+        }
+    }
+    for (std::size_t c = 0; c < n; ++c) std::printf("%lld\n", median(wall[c]));
+    return 0;
+}
+
+// The peak resident memory of the process after its exec, read at its exit
+// while it is held there. ru_maxrss cannot tell it: the kernel counts the
+// forked copy of this process into it.
+long long peak_once(const std::string& fixture_bytes, std::vector<std::string>& command) {
+    write_whole("USERINFO.DAT", fixture_bytes, false);
+    std::vector<char*> argv = c_argv(command);
+    const pid_t pid = fork();
+    if (pid < 0) fail("fork");
+    if (pid == 0) {
+        output_to_null();
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    // Stopped after the exec.
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status)) fail("waitpid at exec");
+    if (ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL) != 0)
+        fail("PTRACE_SETOPTIONS");
+    long long peak = -1;
+    for (int pass_on = 0;;) {
+        if (ptrace(PTRACE_CONT, pid, nullptr, pass_on) != 0) fail("PTRACE_CONT");
+        if (waitpid(pid, &status, 0) != pid) fail("waitpid");
+        if (WIFEXITED(status) || WIFSIGNALED(status)) break;
+        pass_on = 0;
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+            const std::string proc = read_whole("/proc/" + std::to_string(pid) + "/status");
+            const std::size_t at = proc.find("VmHWM:");
+            if (at != std::string::npos) peak = std::atoll(proc.c_str() + at + 6);
+        } else {
+            pass_on = WSTOPSIG(status);
+        }
+    }
+    check_status(status, command[0]);
+    if (peak < 0) throw std::runtime_error("no VmHWM for " + command[0]);
+    return peak;
+}
+
+int peak(const std::vector<std::string>& args) {
+    if (args.size() < 5) throw std::runtime_error("usage: peak RUNS FIXTURE DIR -- COMMAND");
+    const int runs = std::stoi(args[0]);
+    const std::string fixture_bytes = read_whole(args[1]);
+    auto commands = commands_after(args, 3);
+    if (chdir(args[2].c_str()) != 0) fail("cannot enter " + args[2]);
+    std::vector<long long> peaks;
+    for (int i = 0; i < runs; ++i) peaks.push_back(peak_once(fixture_bytes, commands[0]));
+    std::printf("%lld\n", median(peaks));
+    return 0;
+}
+
+int pty(const std::vector<std::string>& args) {
+    if (args.size() < 6) throw std::runtime_error("usage: pty COLUMNS ROWS FIXTURE DIR -- COMMAND");
+    const int columns = std::stoi(args[0]);
+    const int rows = std::stoi(args[1]);
+    const std::string fixture_bytes = read_whole(args[2]);
+    const std::string dir = args[3];
+    auto commands = commands_after(args, 4);
+
+    if (chdir(dir.c_str()) != 0) fail("cannot enter " + dir);
+    write_whole("USERINFO.DAT", fixture_bytes, false);
+    std::string slave_name;
+    const int master = open_pty(columns, rows, slave_name);
+    std::vector<char*> argv = c_argv(commands[0]);
+
+    const pid_t pid = fork();
+    if (pid < 0) fail("fork");
+    if (pid == 0) {
+        become_pty_child(slave_name);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    const long long bytes = drain(master);
     int status = 0;
     if (waitpid(pid, &status, 0) != pid) fail("waitpid");
     close(master);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(command[0] + " did not end with status 0 on the terminal");
+    check_status(status, commands[0][0] + " on the terminal");
     std::printf("%lld\n", bytes);
     return 0;
 }
 
 // The same steps the command takes: the new file written and forced to disk,
 // renamed over the old one, then the directory forced to disk.
-int fsync_cost(std::vector<std::string> args) {
+int fsync_cost(const std::vector<std::string>& args) {
     if (args.size() != 3) throw std::runtime_error("usage: fsync RUNS FIXTURE DIR");
     const int runs = std::stoi(args[0]);
     const std::string fixture_bytes = read_whole(args[1]);
@@ -251,10 +340,11 @@ int fsync_cost(std::vector<std::string> args) {
 
 int main(int argc, char** argv) {
     try {
-        if (argc < 2) throw std::runtime_error("usage: harness timing|pty|fsync ...");
+        if (argc < 2) throw std::runtime_error("usage: harness timing|peak|pty|fsync ...");
         const std::string mode = argv[1];
-        std::vector<std::string> args(argv + 2, argv + argc);
+        const std::vector<std::string> args(argv + 2, argv + argc);
         if (mode == "timing") return timing(args);
+        if (mode == "peak") return peak(args);
         if (mode == "pty") return pty(args);
         if (mode == "fsync") return fsync_cost(args);
         throw std::runtime_error("unknown mode " + mode);

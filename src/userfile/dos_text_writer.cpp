@@ -1,9 +1,8 @@
 #include "userfile/dos_text_writer.hpp"
 
+#include <cstring>
+
 namespace quendix {
-namespace {
-constexpr std::size_t buffer_size = 4096;
-}
 
 bool dos_text_writer::fail() {
     failed_ = true;
@@ -13,30 +12,58 @@ bool dos_text_writer::fail() {
 
 bool dos_text_writer::flush() {
     if (failed_) return false;
-    if (!fs::claim_room(file_, pending_.size(), room_) || !write_all(file_, pending_))
+    if (!fs::claim_room(file_, pending_size_, room_) ||
+        !write_all(file_, {pending_.get(), pending_size_}))
         return fail();
-    flushed_ += pending_.size();
-    pending_.clear();
+    flushed_ += pending_size_;
+    pending_size_ = 0;
+    return true;
+}
+
+bool dos_text_writer::put(std::string_view bytes) {
+    // Whole buffers go out, however the text came in.
+    while (pending_size_ + bytes.size() >= buffer_size) {
+        const std::size_t room = buffer_size - pending_size_;
+        std::memcpy(pending_.get() + pending_size_, bytes.data(), room);
+        pending_size_ = buffer_size;
+        bytes.remove_prefix(room);
+        if (!flush()) return false;
+    }
+    if (!bytes.empty()) std::memcpy(pending_.get() + pending_size_, bytes.data(), bytes.size());
+    pending_size_ += bytes.size();
     return true;
 }
 
 bool dos_text_writer::write(std::string_view text) {
     if (failed_) return false;
-    for (char c : text) {
-        if (c == '\n') pending_ += '\r';
-        pending_ += c;
-        if (c == '\n') line_start_ = flushed_ + pending_.size();
+    for (;;) {
+        const std::size_t line_feed = text.find('\n');
+        const std::string_view run = text.substr(0, line_feed);
+        // A line and its line end fit in the buffer as a rule: copied
+        // straight in.
+        if (pending_size_ + run.size() + 2 < buffer_size) {
+            if (!run.empty()) std::memcpy(pending_.get() + pending_size_, run.data(), run.size());
+            pending_size_ += run.size();
+            if (line_feed == std::string_view::npos) return true;
+            pending_[pending_size_++] = '\r';
+            pending_[pending_size_++] = '\n';
+        } else {
+            if (!put(run)) return false;
+            if (line_feed == std::string_view::npos) return true;
+            if (!put("\r\n")) return false;
+        }
+        line_start_ = flushed_ + pending_size_;
+        text.remove_prefix(line_feed + 1);
     }
-    return pending_.size() < buffer_size || flush();
 }
 
 bool dos_text_writer::drop_unfinished_line() {
     if (failed_) return false;
     if (line_start_ >= flushed_) {
-        pending_.resize(static_cast<std::size_t>(line_start_ - flushed_));
+        pending_size_ = static_cast<std::size_t>(line_start_ - flushed_);
         return true;
     }
-    pending_.clear();
+    pending_size_ = 0;
     if (!fs::cut_file_at(file_, line_start_)) return fail();
     flushed_ = line_start_;
     return true;

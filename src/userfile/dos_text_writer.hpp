@@ -1,8 +1,9 @@
 #pragma once
 #include "userfile/file_system.hpp"
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 
 namespace quendix {
@@ -13,7 +14,10 @@ namespace quendix {
 // takes the blocks its file system keeps for root.
 class dos_text_writer {
   public:
-    explicit dos_text_writer(file_handle file) : file_(file) {}
+    // Bytes go to the file in writes of this size.
+    static constexpr std::size_t buffer_size = 64 * 1024;
+
+    explicit dos_text_writer(file_handle file) : file_(file), pending_(new char[buffer_size]) {}
     dos_text_writer(const dos_text_writer&) = delete;
     dos_text_writer& operator=(const dos_text_writer&) = delete;
     ~dos_text_writer() { close(); }
@@ -34,10 +38,13 @@ class dos_text_writer {
 
   private:
     bool flush();
+    bool put(std::string_view bytes);
     bool fail();
 
     file_handle file_;
-    std::string pending_;
+    // On the heap: its pages are touched only as far as the text reaches.
+    std::unique_ptr<char[]> pending_;
+    std::size_t pending_size_ = 0;
     // Bytes handed to the file, and where in it the unfinished line begins.
     std::uint64_t flushed_ = 0;
     std::uint64_t line_start_ = 0;

@@ -2,7 +2,8 @@
 #include "userfile/file_system.hpp"
 
 #include <cstddef>
-#include <string>
+#include <memory>
+#include <string_view>
 
 namespace quendix {
 
@@ -19,20 +20,24 @@ class dos_line_reader {
         error,
     };
 
-    explicit dos_line_reader(file_handle file) : file_(file) {}
+    // Big enough that a long line costs few system calls. On the heap: its
+    // pages are touched only as far as the data reaches.
+    static constexpr std::size_t buffer_size = 64 * 1024;
 
-    // Fills `piece` with the next characters of the current line, up to and
-    // including its line feed, or as far as the data read so far reaches.
-    // After end_of_data, whatever came since the last line feed belongs to a
-    // line that never ended.
-    outcome read_piece(std::string& piece);
+    explicit dos_line_reader(file_handle file) : file_(file), buffer_(new char[buffer_size]) {}
+
+    // Points `piece` at the next characters of the current line, up to and
+    // including its line feed, or as far as the data read so far reaches;
+    // they stay valid until the next call. After end_of_data, whatever came
+    // since the last line feed belongs to a line that never ended.
+    outcome read_piece(std::string_view& piece);
 
     // The error number of the failed read.
     int error() const { return error_; }
 
   private:
     file_handle file_;
-    char buffer_[4096];
+    std::unique_ptr<char[]> buffer_;
     std::size_t start_ = 0;
     std::size_t end_ = 0;
     bool at_end_ = false;

@@ -90,7 +90,7 @@ file_handle update_user_info(console& con, text_attr startup_attribute,
         fs::close_file(in);
         if (!whole) fs::remove_file(names.new_file);
     };
-    std::string piece;
+    std::string_view piece;
     // The beginning of a replaced line, as much as its report can show.
     std::string old_value;
     for (int number = 1; number <= lines_in_user_file; ++number) {

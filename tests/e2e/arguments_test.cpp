@@ -91,8 +91,10 @@ void PrintTo(const refusal_case& c, std::ostream* os) {
     *os << c.name;
 }
 
-const refusal_case level_too_long{"", {}, U"A security level can have at most 24 characters"};
-const refusal_case time_too_long{"", {}, U"A time left can have at most 9 characters"};
+const refusal_case level_too_long{
+    "", {}, std::u32string(set_line_of(&run_values::security_level).too_long)};
+const refusal_case time_too_long{
+    "", {}, std::u32string(set_line_of(&run_values::time_left).too_long)};
 const refusal_case line_break{"", {}, U"A new value cannot contain a line break or a Ctrl-Z"};
 
 refusal_case refusal(const char* name, std::vector<std::string> args, const refusal_case& kind) {

@@ -84,9 +84,16 @@ TEST(EndToEndUnlistedDirectory, UpdateCompletes) {
     ASSERT_EQ(chown(dir.path().c_str(), account, account), 0);
     ASSERT_EQ(chmod(dir.path().c_str(), 0311), 0);
 
-    const auto result =
-        run_quendix(dir.path(), {"V-SYSOP", "45"},
-                    {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    // The account may not reach the build where root's checkout is private
+    // (/root is 0700): it runs a copy of the command.
+    scratch_dir reachable;
+    const std::filesystem::path copy = reachable / "quendix";
+    std::filesystem::copy_file(QUENDIX_BINARY, copy);
+    ASSERT_EQ(chmod(reachable.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+
+    const auto result = run_process(dir.path(), {"setpriv", "--reuid=65534", "--regid=65534",
+                                                 "--clear-groups", copy.string(), "V-SYSOP", "45"});
     ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
 
     EXPECT_EQ(result.status, 0) << result.out << result.err;

@@ -133,6 +133,7 @@ TEST_P(EndToEndLongLines, CarriedOverWholeAndValuesOnLinesEightAndTwelve) {
     };
     // An old value fills its row from behind its label to column 80.
     for (const set_line& set : set_lines) {
+        if ((typical_values.*set.value).empty()) continue;
         const std::size_t room = 80 - 19 - (U"Old : "sv.size() + set.label.size());
         put_report(screen, set, old_value(set.line_number, room), shown(typical_values.*set.value));
     }
@@ -147,8 +148,8 @@ TEST_P(EndToEndLongLines, CarriedOverWholeAndValuesOnLinesEightAndTwelve) {
 
 std::vector<long_line_case> long_line_cases() {
     std::vector<long_line_case> cases;
-    // 5000 is longer than any buffer of the program.
-    for (const std::size_t length : {77, 78, 79, 500, 5000})
+    // 200000 is longer than any buffer of the program, several times over.
+    for (const std::size_t length : {77, 78, 79, 500, 5000, 200000})
         for (const int line_number : {3, 7, 8, 12, 18}) cases.push_back({length, line_number});
     return cases;
 }
@@ -265,7 +266,12 @@ INSTANTIATE_TEST_SUITE_P(
                      [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 17); }},
         failing_case{"UnendedLongLineFive", "", no_values, dos_lines(numbered_lines(1, 4)),
                      [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 4); },
-                     dos_lines(numbered_lines(1, 4)) + long_line(10000)}),
+                     dos_lines(numbered_lines(1, 4)) + long_line(10000)},
+        // Most of it has gone out to the file before the data ends.
+        failing_case{"UnendedLineFiveLongerThanTheBuffers", "", no_values,
+                     dos_lines(numbered_lines(1, 4)),
+                     [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 4); },
+                     dos_lines(numbered_lines(1, 4)) + long_line(200000)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

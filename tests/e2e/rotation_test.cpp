@@ -47,7 +47,7 @@ void PrintTo(const rotation_case& c, std::ostream* os) {
 
 std::vector<rotation_case> rotation_cases() {
     const std::string typical = typical_result();
-    const std::string second = with_values(typical, "CO-SYSOP", "120");
+    const std::string second = with_values(typical, second_values);
     return {
         {"SecondRunReplacesTheBackup",
          {{"USERINFO.DAT", sample_text()}},
@@ -115,7 +115,7 @@ TEST_P(EndToEndUndeletableBackup, EndsTheRunWithTheNewTextLeftInTheNewFile) {
     const auto result = run_quendix(dir.path(), {"V-SYSOP", "45"});
 
     expected_screen screen;
-    put_reports(screen, sample_values, typical_values);
+    put_reports(screen, sample_lines(), typical_values);
     put_file_failure(screen, 15, U"Cannot delete ", names.backup);
     const std::u32string report = windows_build() ? U"Access denied." : U"Is a directory";
     EXPECT_EQ(result.status, 1);
@@ -145,10 +145,12 @@ TEST(EndToEndRotationOnFat, TheBackupIsACopyAndASecondRunReplacesIt) {
 
     EXPECT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_EQ(second.status, 0) << second.out << second.err;
-    EXPECT_EQ(second.out, completed_run_screen(second_values, typical_values).plain());
+    EXPECT_EQ(
+        second.out,
+        completed_run_screen(second_values, with_values(sample_lines(), typical_values)).plain());
     EXPECT_EQ(files_of(dir),
               (files{{"USERINFO.BAK", typical_result()},
-                     {"USERINFO.DAT", with_values(typical_result(), "CO-SYSOP", "120")}}));
+                     {"USERINFO.DAT", with_values(typical_result(), second_values)}}));
 }
 
 } // namespace

@@ -24,8 +24,8 @@ constexpr int killed_status = 128 + 9;
 
 install_texts sample_texts() {
     const std::string old_text = sample_text();
-    return {old_text, with_values(old_text, arguments[0], arguments[1]), "an older backup\r\n",
-            "NOTES.TXT", "the sysop's notes\r\n"};
+    return {old_text, with_values(old_text, typical_values), "an older backup\r\n", "NOTES.TXT",
+            "the sysop's notes\r\n"};
 }
 
 // Where the cases' directories are made: the temporary directory, or a

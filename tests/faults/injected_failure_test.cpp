@@ -77,7 +77,7 @@ TEST_P(InjectedFailure, EndsAsTheFailedCallRequires) {
     const auto& c = GetParam();
     scratch_dir dir;
     const std::string old_text = sample_text();
-    const install_texts texts{old_text, with_values(old_text, "V-SYSOP", "45"), older_backup,
+    const install_texts texts{old_text, with_values(old_text, typical_values), older_backup,
                               "NOTES.TXT", "not the program's\r\n"};
     lay_out(dir, texts);
 

@@ -7,6 +7,7 @@
 #include "support/expected_screen.hpp"
 #include "support/run_process.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/utf8.hpp"
 
 #include <chrono>
 #include <csignal>
@@ -36,13 +37,17 @@ std::string user_file_with(const values& v) {
 
 // The old values a run showed, or nothing where it showed none.
 std::optional<values> old_values_shown(const std::string& plain) {
-    static const std::regex security(R"(Old Security Level: ([^\n]*))");
-    static const std::regex time(R"(Old Time Left: ([^\n]*))");
-    std::smatch s;
-    std::smatch t;
-    if (!std::regex_search(plain, s, security) || !std::regex_search(plain, t, time))
-        return std::nullopt;
-    return values{s[1], t[1]};
+    values shown;
+    bool any = false;
+    for (const set_line& line : set_lines) {
+        const std::regex old_row("Old " + utf8(line.label) + ": ([^\n]*)");
+        std::smatch found;
+        if (!std::regex_search(plain, found, old_row)) continue;
+        shown.*line.value = found[1];
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    return shown;
 }
 
 struct run {

@@ -116,33 +116,33 @@ void put_report(expected_screen& screen, const set_line& line, std::u32string_vi
                 {std::u32string(new_value), colour::white}});
 }
 
-void put_reports(expected_screen& screen, const run_values& old_values,
+void put_reports(expected_screen& screen, const std::vector<std::string>& old_lines,
                  const run_values& new_values) {
     for (const set_line& line : set_lines)
         if (!(new_values.*line.value).empty())
-            put_report(screen, line, shown(old_values.*line.value), shown(new_values.*line.value));
+            put_report(screen, line,
+                       shown(old_lines.at(static_cast<std::size_t>(line.line_number - 1))),
+                       shown(new_values.*line.value));
 }
 
 void put_time_left_report(expected_screen& screen, std::u32string_view old_value,
                           std::u32string_view new_value) {
-    for (const set_line& line : set_lines)
-        if (line.value == &run_values::time_left) put_report(screen, line, old_value, new_value);
+    put_report(screen, set_line_of(&run_values::time_left), old_value, new_value);
 }
 
 void put_security_level_report(expected_screen& screen, std::u32string_view old_value,
                                std::u32string_view new_value) {
-    for (const set_line& line : set_lines)
-        if (line.value == &run_values::security_level)
-            put_report(screen, line, old_value, new_value);
+    put_report(screen, set_line_of(&run_values::security_level), old_value, new_value);
 }
 
 void put_all_done(expected_screen& screen) {
     screen.put(35, 20, U"All Done!", colour::light_cyan);
 }
 
-expected_screen completed_run_screen(const run_values& values, const run_values& old_values) {
+expected_screen completed_run_screen(const run_values& values,
+                                     const std::vector<std::string>& old_lines) {
     expected_screen screen;
-    put_reports(screen, old_values, values);
+    put_reports(screen, old_lines, values);
     put_all_done(screen);
     return screen;
 }

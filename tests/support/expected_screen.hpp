@@ -73,8 +73,9 @@ void put_usage(expected_screen& screen);
 // The old and new value of a set line, on its report row and the one below.
 void put_report(expected_screen& screen, const set_line& line, std::u32string_view old_value,
                 std::u32string_view new_value);
-// The report of each line that `new_values` sets, its old value from `old_values`.
-void put_reports(expected_screen& screen, const run_values& old_values,
+// The report of each line that `new_values` sets, its old value from the
+// user file's `old_lines`.
+void put_reports(expected_screen& screen, const std::vector<std::string>& old_lines,
                  const run_values& new_values);
 void put_time_left_report(expected_screen& screen, std::u32string_view old_value,
                           std::u32string_view new_value);
@@ -83,9 +84,9 @@ void put_security_level_report(expected_screen& screen, std::u32string_view old_
 void put_all_done(expected_screen& screen);
 
 // A completed run with these values: the reports, the old values from the
-// sample or from `old_values`, and "All Done!".
+// sample or from `old_lines`, and "All Done!".
 expected_screen completed_run_screen(const run_values& values,
-                                     const run_values& old_values = sample_values);
+                                     const std::vector<std::string>& old_lines = sample_lines());
 // The typical run `V-SYSOP 45` on the sample.
 expected_screen typical_run_screen();
 

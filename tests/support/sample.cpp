@@ -18,6 +18,12 @@ std::vector<std::string> split_dos_lines(const std::string& text) {
 
 } // namespace
 
+const set_line& set_line_of(std::string run_values::*value) {
+    for (const set_line& line : set_lines)
+        if (line.value == value) return line;
+    throw std::logic_error("a value without its line");
+}
+
 std::string sample_text() {
     return example("USERINFO.DAT");
 }
@@ -39,12 +45,11 @@ std::vector<std::string> with_values(std::vector<std::string> lines, const run_v
     return lines;
 }
 
-std::string with_values(const std::string& user_file, const std::string& security_level,
-                        const std::string& time_left) {
+std::string with_values(const std::string& user_file, const run_values& values) {
     std::vector<std::string> lines = split_dos_lines(user_file);
     if (lines.size() < user_file_lines) throw std::invalid_argument("not a whole user file");
     lines.resize(user_file_lines);
-    return dos_lines(with_values(lines, run_values{security_level, time_left}));
+    return dos_lines(with_values(lines, values));
 }
 
 std::string sample_with(const run_values& values) {

@@ -21,15 +21,20 @@ struct run_values {
 // file and where its old and new values are shown.
 struct set_line {
     std::string run_values::*value;
-    int line_number;           // 1-based
-    std::u32string_view label; // "Old <label>: " and "New <label>: "
-    int report_row;            // the old value; the new one on the row below
+    int line_number;              // 1-based
+    std::u32string_view label;    // "Old <label>: " and "New <label>: "
+    int report_row;               // the old value; the new one on the row below
+    std::u32string_view too_long; // the refusal of a value longer than the line takes
 };
 
 inline const set_line set_lines[] = {
-    {&run_values::security_level, 12, U"Security Level", 12},
-    {&run_values::time_left, 8, U"Time Left", 14},
+    {&run_values::security_level, 12, U"Security Level", 12,
+     U"A security level can have at most 24 characters"},
+    {&run_values::time_left, 8, U"Time Left", 14, U"A time left can have at most 9 characters"},
 };
+
+// The row of the value.
+const set_line& set_line_of(std::string run_values::*value);
 
 // The sample's bytes, and its 18 lines without their CR LF.
 std::string sample_text();
@@ -43,8 +48,7 @@ inline const run_values typical_values{"V-SYSOP", "45"};
 std::vector<std::string> with_values(std::vector<std::string> lines, const run_values& values);
 // A user file's text as a completed run writes it: its first 18 lines, CR
 // LF ended, with the values set.
-std::string with_values(const std::string& user_file, const std::string& security_level,
-                        const std::string& time_left);
+std::string with_values(const std::string& user_file, const run_values& values);
 // The sample with the values set, as an MS-DOS text.
 std::string sample_with(const run_values& values);
 // The sample as `V-SYSOP 45` leaves it.

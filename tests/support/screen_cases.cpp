@@ -147,7 +147,7 @@ std::vector<screen_case> screen_cases() {
          {"V-SYSOP", "45"},
          1,
          [](expected_screen& screen, std::u32string_view report) {
-             put_reports(screen, sample_values, typical_values);
+             put_reports(screen, sample_lines(), typical_values);
              put_file_failure(screen, 15, U"Cannot delete ", "USERINFO.BAK", report);
          },
          U"Program Return: " + directory_error(),
@@ -158,7 +158,7 @@ std::vector<screen_case> screen_cases() {
          {"ABCDEFGHIJKLMNOPQRSTUVWXY", "45"},
          1,
          [](expected_screen& screen, std::u32string_view) {
-             put_refusal(screen, U"A security level can have at most 24 characters");
+             put_refusal(screen, set_line_of(&run_values::security_level).too_long);
          },
          {},
          14,
@@ -168,7 +168,7 @@ std::vector<screen_case> screen_cases() {
          {"V-SYSOP", "45 minutes"},
          1,
          [](expected_screen& screen, std::u32string_view) {
-             put_refusal(screen, U"A time left can have at most 9 characters");
+             put_refusal(screen, set_line_of(&run_values::time_left).too_long);
          },
          {},
          14,

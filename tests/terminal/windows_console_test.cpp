@@ -166,13 +166,10 @@ TEST_P(WindowsHeldFile, StopsTheRunAndKeepsTheUserFile) {
 
     const auto found = run_probe(dir, 0x07, {"V-SYSOP", "45"}, c.held);
 
-    std::string updated = original;
-    updated.replace(updated.find("\r\n30\r\n") + 2, 2, "45");
-    updated.replace(updated.find("\r\nV-USER\r\n") + 2, 6, "V-SYSOP");
     EXPECT_EQ(found.at("status"), "1");
     EXPECT_EQ(found.at("attribute"), "07");
     EXPECT_EQ(dir.read("USERINFO.DAT"), original);
-    EXPECT_EQ(dir.read("USERINFO.NEW"), updated);
+    EXPECT_EQ(dir.read("USERINFO.NEW"), typical_result());
     EXPECT_EQ(dir.read("USERINFO.BAK"), c.old_backup ? "an older backup\r\n" : original);
 }
 

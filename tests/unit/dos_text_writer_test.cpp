@@ -23,6 +23,7 @@ std::string contents(int fd) {
 } // namespace
 
 TEST(DosTextWriter, LineFeedsGoOutAsCarriageReturnLineFeed) {
+    const std::string big(dos_text_writer::buffer_size + 1000, 'z');
     FILE* file = std::tmpfile();
     const int fd = dup(fileno(file));
     {
@@ -30,11 +31,10 @@ TEST(DosTextWriter, LineFeedsGoOutAsCarriageReturnLineFeed) {
         ASSERT_TRUE(writer.write("one\n"));
         ASSERT_TRUE(writer.write(std::string("t\0o\n", 4)));
         // More than one buffer's worth goes out in full and in order.
-        ASSERT_TRUE(writer.write(std::string(5000, 'z') + "\nend"));
+        ASSERT_TRUE(writer.write(big + "\nend"));
         ASSERT_TRUE(writer.finish());
     }
-    EXPECT_EQ(contents(fd),
-              std::string("one\r\nt\0o\r\n", 10) + std::string(5000, 'z') + "\r\nend");
+    EXPECT_EQ(contents(fd), std::string("one\r\nt\0o\r\n", 10) + big + "\r\nend");
     close(fd);
     std::fclose(file);
 }
@@ -53,7 +53,7 @@ TEST(DosTextWriter, WriteThatFillsTheBufferReportsAtOnce) {
     const int fd = open("/dev/full", O_WRONLY);
     ASSERT_GE(fd, 0);
     dos_text_writer writer(fd);
-    EXPECT_FALSE(writer.write(std::string(8192, 'a')));
+    EXPECT_FALSE(writer.write(std::string(dos_text_writer::buffer_size, 'a')));
     EXPECT_EQ(writer.error(), ENOSPC);
 }
 
@@ -63,7 +63,7 @@ TEST(DosTextWriter, UnfinishedLineIsTakenBack) {
         std::string written;
         std::string left;
     };
-    const std::string long_line(10000, 'z');
+    const std::string long_line(2 * dos_text_writer::buffer_size + 1000, 'z');
     const row cases[] = {
         {"still buffered", "one\ntw", "one\r\n"},
         {"nothing unfinished", "one\ntwo\n", "one\r\ntwo\r\n"},

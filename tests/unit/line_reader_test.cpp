@@ -37,7 +37,7 @@ reading read_all(const std::string& bytes) {
     const int fd = file_holding(bytes);
     dos_line_reader reader(fd);
     reading r;
-    std::string piece;
+    std::string_view piece;
     for (int i = 0; i < 100000; ++i) {
         r.last = reader.read_piece(piece);
         if (r.last == outcome::end_of_data || r.last == outcome::error) {
@@ -71,8 +71,9 @@ TEST(LineReader, ReadingRules) {
         std::vector<std::string> lines;
         std::string unfinished;
     };
+    constexpr std::size_t buffer = dos_line_reader::buffer_size;
     const std::string x78(78, 'x');
-    const std::string long_line(10000, 'x');
+    const std::string long_line(2 * buffer + 1000, 'x');
     const row cases[] = {
         {"lines", "a\nb\n", {"a\n", "b\n"}, ""},
         {"carriage returns dropped", "a\r\nb\r\r\n\rc\rd\n", {"a\n", "b\n", "cd\n"}, ""},
@@ -84,15 +85,15 @@ TEST(LineReader, ReadingRules) {
         {"longer than the read buffer", long_line + "\nb\n", {long_line + "\n", "b\n"}, ""},
         {"long line never ended", "a\n" + long_line, {"a\n"}, long_line},
         {"carriage returns take no room",
-         repeated("x\r", 5000) + "\n",
-         {std::string(5000, 'x') + "\n"},
+         repeated("x\r", buffer) + "\n",
+         {std::string(buffer, 'x') + "\n"},
          ""},
         {"carriage return and line feed split by the read buffer",
-         std::string(4095, 'a') + "\r\nb\n",
-         {std::string(4095, 'a') + "\n", "b\n"},
+         std::string(buffer - 1, 'a') + "\r\nb\n",
+         {std::string(buffer - 1, 'a') + "\n", "b\n"},
          ""},
         {"only carriage returns in a whole read buffer",
-         std::string(5000, '\r') + "ab\r\ncd\n",
+         std::string(buffer + 1000, '\r') + "ab\r\ncd\n",
          {"ab\n", "cd\n"},
          ""},
         {"Ctrl-Z ends the data",
@@ -115,7 +116,7 @@ TEST(LineReader, ReadingRules) {
         EXPECT_EQ(r.unfinished, c.unfinished);
         EXPECT_EQ(r.last, outcome::end_of_data);
         // However long the line, a piece is at most one read buffer.
-        EXPECT_LE(r.longest_piece, 4096u);
+        EXPECT_LE(r.longest_piece, buffer);
     }
 }
 
@@ -123,7 +124,7 @@ TEST(LineReader, EndOfDataStaysEnded) {
     const int fd = file_holding("\x1a"
                                 "more\n");
     dos_line_reader reader(fd);
-    std::string piece = "left over";
+    std::string_view piece = "left over";
     EXPECT_EQ(reader.read_piece(piece), outcome::end_of_data);
     EXPECT_EQ(reader.read_piece(piece), outcome::end_of_data);
     EXPECT_EQ(piece, "");
@@ -134,7 +135,7 @@ TEST(LineReader, ReadErrorIsNotTheEndOfData) {
     const int fd = open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
     dos_line_reader reader(fd);
-    std::string piece;
+    std::string_view piece;
     EXPECT_EQ(reader.read_piece(piece), outcome::error);
     EXPECT_EQ(reader.error(), EISDIR);
     close(fd);

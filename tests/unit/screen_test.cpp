@@ -44,6 +44,30 @@ TEST(Screen, WrapsAfterColumnEighty) {
     EXPECT_EQ(s.cursor_row(), 2);
 }
 
+// Text written whole fills the cells as it does written a byte at a time,
+// wherever its line feeds, carriage returns and the row's end fall.
+TEST(Screen, TextWholeAsByteByByte) {
+    for (std::size_t at = 0; at < 40; ++at)
+        for (const char control : {'\n', '\r'})
+            for (const int column : {1, 50, 75}) {
+                std::string text(40, 'a');
+                for (std::size_t i = 0; i < text.size(); ++i)
+                    text[i] = static_cast<char>('a' + i % 26);
+                text[at] = control;
+                screen whole;
+                screen by_byte;
+                whole.move_cursor(column, 3);
+                by_byte.move_cursor(column, 3);
+                whole.write(text);
+                for (const char c : text) by_byte.write(std::string_view(&c, 1));
+                SCOPED_TRACE(testing::Message() << "control at " << at << ", column " << column);
+                for (int row = 3; row <= 5; ++row)
+                    EXPECT_EQ(row_text(whole, row), row_text(by_byte, row));
+                EXPECT_EQ(whole.cursor_column(), by_byte.cursor_column());
+                EXPECT_EQ(whole.cursor_row(), by_byte.cursor_row());
+            }
+}
+
 TEST(Screen, ScrollsAtRowTwentyFiveWithNewRowInCurrentAttribute) {
     screen s;
     s.move_cursor(1, 1);

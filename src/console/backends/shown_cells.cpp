@@ -5,32 +5,24 @@
 namespace quendix {
 
 bool shown_cells::take_clear(const screen& model) {
-    if (started_ && model.clear_count() == clears_seen_) return false;
-    started_ = true;
+    if (shown_ && model.clear_count() == clears_seen_) return false;
     clears_seen_ = model.clear_count();
-    shown_ = screen(model.cleared_with(), model.rows());
+    shown_.emplace(model.cleared_with(), model.rows());
     return true;
-}
-
-bool shown_cells::differs(const screen& model, int column, int row) const {
-    const cell a = model.at(column, row);
-    const cell b = shown_.at(column, row);
-    if (a.ch != b.ch || a.attr.background() != b.attr.background() ||
-        a.attr.default_bg != b.attr.default_bg)
-        return true;
-    return !is_blank(a.ch) && a.attr != b.attr;
 }
 
 shown_cells::area shown_cells::changed_area(const screen& model) const {
     area a{screen_columns + 1, model.rows() + 1, 0, 0};
-    for (int row = 1; row <= model.rows(); ++row)
-        for (int column = 1; column <= screen_columns; ++column) {
+    for (int row = 1; row <= model.rows(); ++row) {
+        const screen::columns span = to_compare(model, row);
+        for (int column = span.first; column <= span.last; ++column) {
             if (!differs(model, column, row)) continue;
             a.left = std::min(a.left, column);
             a.top = std::min(a.top, row);
             a.right = std::max(a.right, column);
             a.bottom = std::max(a.bottom, row);
         }
+    }
     return a.empty() ? area{} : a;
 }
 
@@ -39,14 +31,15 @@ void shown_cells::take_other_text(screen& model, std::string_view text) {
     const int row = model.cursor_row();
     model.write(text);
     const int end = std::min(column + static_cast<int>(text.size()), screen_columns + 1);
-    for (int c = column; c < end; ++c) shown_.set(c, row, model.at(c, row));
+    if (!shown_) return;
+    for (int c = column; c < end; ++c) shown_->set(c, row, model.at(c, row));
 }
 
 void shown_cells::take_other_line_feed(screen& model, bool scrolls_in_colour) {
-    if (model.cursor_row() == model.rows()) {
-        shown_.set_attribute(scrolls_in_colour ? model.attribute() : terminal_default_attr);
-        shown_.move_cursor(1, model.rows());
-        shown_.write("\n");
+    if (shown_ && model.cursor_row() == model.rows()) {
+        shown_->set_attribute(scrolls_in_colour ? model.attribute() : terminal_default_attr);
+        shown_->move_cursor(1, model.rows());
+        shown_->write("\n");
     }
     model.write("\n");
 }

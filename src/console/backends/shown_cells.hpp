@@ -1,6 +1,8 @@
 #pragma once
 #include "console/screen/screen.hpp"
 
+#include <optional>
+
 namespace quendix {
 
 // What a terminal or console window shows in our cells, kept apart from the
@@ -12,11 +14,16 @@ class shown_cells {
     // at the first burst and after every clear. Afterwards they count as
     // painted so.
     bool take_clear(const screen& model);
-    bool started() const { return started_; }
+    bool started() const { return shown_.has_value(); }
 
     // Whether the cell looks otherwise than the model's (the foreground of a
     // blank cannot be seen).
-    bool differs(const screen& model, int column, int row) const;
+    bool differs(const screen& model, int column, int row) const {
+        return !model.looks_as(*shown_, column, row);
+    }
+    // The columns of a row where a cell may differ, first > last when none:
+    // those the model wrote since its last clear, which we painted too.
+    screen::columns to_compare(const screen& model, int row) const { return model.touched(row); }
 
     // The smallest rectangle that holds every cell that differs.
     struct area {
@@ -26,7 +33,10 @@ class shown_cells {
     area changed_area(const screen& model) const;
 
     // The device now shows this cell, or every cell, as the model has it.
-    void mark(int column, int row, cell c) { shown_.set(column, row, c); }
+    void mark(int column, int row, cell c) { shown_->set(column, row, c); }
+    void mark(const screen& model, int row, int first, int last) {
+        shown_->copy_cells(model, row, first, last);
+    }
     void mark_all(const screen& model) { shown_ = model; }
 
     // Text that another writer put on the device at the model's cursor,
@@ -39,8 +49,8 @@ class shown_cells {
     void take_other_line_feed(screen& model, bool scrolls_in_colour = true);
 
   private:
-    screen shown_;
-    bool started_ = false;
+    // None before the first burst.
+    std::optional<screen> shown_;
     unsigned clears_seen_ = 0;
 };
 

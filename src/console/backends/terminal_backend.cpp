@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cstring>
 
 namespace quendix {
 namespace {
@@ -9,36 +11,103 @@ namespace {
 // DOS numbers its colours blue-green-red, ANSI red-green-blue.
 constexpr std::array<int, 8> ansi_of_dos = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void append_number(std::string& out, int n) {
-    out += std::to_string(n);
-}
+} // namespace
+
+// The bytes of a burst, gathered on the stack and appended to the burst's
+// string in few pieces. Each step first asks for the room it needs.
+class terminal_backend::piece {
+  public:
+    explicit piece(std::string& out) : out_(out) {}
+    piece(const piece&) = delete;
+    piece& operator=(const piece&) = delete;
+    ~piece() { flush(); }
+
+    void room(std::size_t n) {
+        if (size_ + n > sizeof text_) flush();
+    }
+    void add(char c) { text_[size_++] = c; }
+    void add(std::string_view s) {
+        std::memcpy(text_ + size_, s.data(), s.size());
+        size_ += s.size();
+    }
+    void add(std::size_t n, char c) {
+        if (n > sizeof text_ - size_) {
+            flush();
+            out_.append(n, c);
+            return;
+        }
+        std::memset(text_ + size_, c, n);
+        size_ += n;
+    }
+    // Rows and columns are nearly always below 100: their digits come in
+    // pairs from a table. At most 11 bytes.
+    void add_number(int n) {
+        if (n >= 0 && n < 10) {
+            add(static_cast<char>('0' + n));
+        } else if (n >= 10 && n < 100) {
+            add(std::string_view(pairs.data() + 2 * n, 2));
+        } else {
+            size_ = static_cast<std::size_t>(
+                std::to_chars(text_ + size_, text_ + sizeof text_, n).ptr - text_);
+        }
+    }
+    // Needs room for three bytes a glyph and one more.
+    void add_glyphs(const glyph_encoder& glyphs, std::string_view cp437) {
+        size_ = static_cast<std::size_t>(glyphs.put(cp437, text_ + size_) - text_);
+    }
+    void flush() {
+        out_.append(text_, size_);
+        size_ = 0;
+    }
+
+  private:
+    static constexpr std::string_view pairs =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    std::string& out_;
+    char text_[2048];
+    std::size_t size_ = 0;
+};
+
+namespace {
+
+// Room for a typical burst from the start, so that it grows seldom.
+constexpr std::size_t burst_capacity = 4096;
 
 // Gaps up to this many cells are filled with blanks instead of a cursor move.
 constexpr int short_gap = 5;
 
 } // namespace
 
-void terminal_backend::set_pen(std::string& out, text_attr attr) {
+void terminal_backend::set_pen(piece& s, text_attr attr) {
     if (attr == pen_) return;
-    out += "\x1b[0;";
-    if (attr.default_fg)
-        out += "39";
-    else
-        append_number(out, (attr.foreground() >= 8 ? 90 : 30) + ansi_of_dos[attr.foreground() & 7]);
-    out += ';';
-    append_number(out, attr.default_bg ? 49 : 40 + ansi_of_dos[attr.background()]);
-    if (attr.blink()) out += ";5";
-    out += 'm';
+    // Every colour is two digits: 30-37 or 90-97 and 40-47, 39 and 49 the
+    // terminal's own.
+    s.room(16);
+    s.add("\x1b[0;");
+    if (attr.default_fg) {
+        s.add("39");
+    } else {
+        s.add(attr.foreground() >= 8 ? '9' : '3');
+        s.add(static_cast<char>('0' + ansi_of_dos[attr.foreground() & 7]));
+    }
+    s.add(';');
+    s.add('4');
+    s.add(attr.default_bg ? '9' : static_cast<char>('0' + ansi_of_dos[attr.background()]));
+    if (attr.blink()) s.add(";5");
+    s.add('m');
     pen_ = attr;
 }
 
-void terminal_backend::move_to(std::string& out, int column, int row) {
+void terminal_backend::move_to(piece& s, int column, int row) {
     if (column == column_ && row == row_) return;
-    out += "\x1b[";
-    append_number(out, row);
-    out += ';';
-    append_number(out, column);
-    out += 'H';
+    s.room(32);
+    s.add("\x1b[");
+    s.add_number(row);
+    s.add(';');
+    s.add_number(column);
+    s.add('H');
     column_ = column;
     row_ = row;
 }
@@ -54,23 +123,25 @@ bool terminal_backend::blanks_in_pen(const screen& model, int from, int to, int 
     return true;
 }
 
-void terminal_backend::start(std::string& out, const screen& model) {
+void terminal_backend::start(piece& out, const screen& model) {
     // Line feeds at the bottom row, with no scroll region, move everything
     // the terminal shows into its scrollback, as it would for any output.
-    out += "\x1b[0m\x1b[r\x1b[";
-    append_number(out, terminal_rows_);
-    out += ";1H";
-    out.append(static_cast<std::size_t>(terminal_rows_), '\n');
+    out.room(32);
+    out.add("\x1b[0m\x1b[r\x1b[");
+    out.add_number(terminal_rows_);
+    out.add(";1H");
+    out.add(static_cast<std::size_t>(terminal_rows_), '\n');
     pen_ = terminal_default_attr;
     // Our rows only: a scroll caused by standard error stays inside them.
-    out += "\x1b[1;";
-    append_number(out, model.rows());
-    out += 'r';
+    out.room(16);
+    out.add("\x1b[1;");
+    out.add_number(model.rows());
+    out.add('r');
     column_ = 1; // setting the region homes the cursor
     row_ = 1;
 }
 
-void terminal_backend::draw_changes(std::string& out, const screen& model) {
+void terminal_backend::draw_changes(piece& out, const screen& model) {
     const bool first = !shown_.started();
     if (shown_.take_clear(model)) {
         if (first) start(out, model);
@@ -81,64 +152,94 @@ void terminal_backend::draw_changes(std::string& out, const screen& model) {
         for (int row = 1; row <= model.rows(); ++row) {
             move_to(out, 1, row);
             if (erases_in_colour_) {
-                out += "\x1b[80X";
+                out.room(5);
+                out.add("\x1b[80X");
             } else {
-                out.append(screen_columns, ' ');
+                out.add(screen_columns, ' ');
                 column_ = 0; // the wrap is pending
             }
         }
     }
     for (int row = 1; row <= model.rows(); ++row) {
-        for (int column = 1; column <= screen_columns; ++column) {
-            if (!shown_.differs(model, column, row)) continue;
-            const cell wanted = model.at(column, row);
-            if (row == row_ && column > column_ && column - column_ <= short_gap &&
+        const screen::columns span = shown_.to_compare(model, row);
+        int column = span.first;
+        while (column <= span.last) {
+            if (!shown_.differs(model, column, row)) {
+                ++column;
+                continue;
+            }
+            // A run of changed cells in one pen goes out after one move.
+            const text_attr pen = model.at(column, row).attr;
+            int end = column + 1;
+            while (end <= span.last && model.same_attribute(end, column, row) &&
+                   shown_.differs(model, end, row))
+                ++end;
+            if (row == row_ && column_ != 0 && column > column_ && column - column_ <= short_gap &&
                 blanks_in_pen(model, column_, column, row)) {
                 // Blanks over the gap are shorter than a cursor move.
-                out.append(static_cast<std::size_t>(column - column_), ' ');
+                out.room(short_gap);
+                out.add(static_cast<std::size_t>(column - column_), ' ');
                 column_ = column;
             }
             move_to(out, column, row);
-            set_pen(out, wanted.attr);
-            put_glyph(out, wanted.ch);
-            shown_.mark(column, row, wanted);
+            set_pen(out, pen);
+            put_glyphs(out, model.row_chars(row).substr(static_cast<std::size_t>(column - 1),
+                                                        static_cast<std::size_t>(end - column)));
+            shown_.mark(model, row, column, end - 1);
             // At column 80 the terminal's wrap is pending; move explicitly.
-            column_ = column < screen_columns ? column + 1 : 0;
+            column_ = end <= screen_columns ? end : 0;
+            column = end;
         }
     }
     end_line_drawing(out);
 }
 
-void terminal_backend::put_glyph(std::string& out, std::uint8_t ch) {
-    // A blank is a blank in either set.
-    const bool lines = glyphs_.line_drawing(ch);
-    if (lines != line_drawing_ && !is_blank(ch)) {
-        out += lines ? "\x1b(0" : "\x1b(B";
-        line_drawing_ = lines;
+void terminal_backend::put_glyphs(piece& out, std::string_view cp437) {
+    if (glyphs_.frame() != frame_glyphs::line_drawing) {
+        out.room(3 * cp437.size() + 1);
+        out.add_glyphs(glyphs_, cp437);
+        return;
     }
-    glyphs_.append(out, ch);
+    for (std::size_t i = 0; i < cp437.size(); ++i) {
+        const auto ch = static_cast<std::uint8_t>(cp437[i]);
+        // A blank is a blank in either set.
+        const bool lines = glyphs_.line_drawing(ch);
+        out.room(3 + 4);
+        if (lines != line_drawing_ && !is_blank(ch)) {
+            out.add(lines ? "\x1b(0" : "\x1b(B");
+            line_drawing_ = lines;
+        }
+        out.add_glyphs(glyphs_, cp437.substr(i, 1));
+    }
 }
 
 // No burst leaves the terminal in the line-drawing set: the shell's letters
 // would come out as lines.
-void terminal_backend::end_line_drawing(std::string& out) {
+void terminal_backend::end_line_drawing(piece& out) {
     if (!line_drawing_) return;
-    out += "\x1b(B";
+    out.room(3);
+    out.add("\x1b(B");
     line_drawing_ = false;
 }
 
 std::string terminal_backend::catch_up(const screen& model) {
-    std::string out;
+    std::string bytes;
+    bytes.reserve(burst_capacity);
+    piece out(bytes);
     draw_changes(out, model);
     move_to(out, model.cursor_column(), model.cursor_row());
     set_pen(out, model.attribute());
-    return out;
+    out.flush();
+    return bytes;
 }
 
 std::string terminal_backend::finish(const screen& model) {
-    std::string out;
+    std::string bytes;
+    bytes.reserve(burst_capacity);
+    piece out(bytes);
     draw_changes(out, model);
-    out += "\x1b[0m\x1b[r";
+    out.room(8);
+    out.add("\x1b[0m\x1b[r");
     pen_ = terminal_default_attr;
     // Resetting the scroll region homes the cursor.
     column_ = 1;
@@ -148,11 +249,14 @@ std::string terminal_backend::finish(const screen& model) {
         move_to(out, 1, prompt_row);
     } else {
         move_to(out, 1, terminal_rows_);
-        out += '\n';
+        out.room(1);
+        out.add('\n');
     }
     // From the prompt down the terminal's own colours, whatever its theme.
-    out += "\x1b[J";
-    return out;
+    out.room(3);
+    out.add("\x1b[J");
+    out.flush();
+    return bytes;
 }
 
 void terminal_backend::take_other_text(screen& model, std::string_view text, bool line_feed) {

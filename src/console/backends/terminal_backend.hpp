@@ -35,13 +35,14 @@ class terminal_backend final : public backend {
     std::size_t room_for_other_text(const screen& model) const override;
 
   private:
-    void start(std::string& out, const screen& model);
-    void draw_changes(std::string& out, const screen& model);
-    void set_pen(std::string& out, text_attr attr);
-    void move_to(std::string& out, int column, int row);
+    class piece;
+    void start(piece& out, const screen& model);
+    void draw_changes(piece& out, const screen& model);
+    void set_pen(piece& out, text_attr attr);
+    void move_to(piece& out, int column, int row);
     bool blanks_in_pen(const screen& model, int from, int to, int row) const;
-    void put_glyph(std::string& out, std::uint8_t ch);
-    void end_line_drawing(std::string& out);
+    void put_glyphs(piece& out, std::string_view cp437);
+    void end_line_drawing(piece& out);
 
     int terminal_rows_;
     glyph_encoder glyphs_;

@@ -41,6 +41,11 @@ terminal_charset from_loaded_locale() {
 } // namespace
 
 terminal_charset charset_of_locale() {
+    // A name that holds a known set settles it as loading the locale would,
+    // without setlocale's reading of locale.alias, which costs more than the
+    // rest of a run.
+    if (const auto named = known_charset(charset_in_locale_name(locale_name_in_environment())))
+        return *named;
     const bool loaded = std::setlocale(LC_CTYPE, "") != nullptr;
     const std::string name =
         loaded ? nl_langinfo(CODESET)

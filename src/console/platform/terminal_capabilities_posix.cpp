@@ -11,11 +11,10 @@ terminal_capabilities capabilities_of(const char* term) {
     if (setupterm(term, STDOUT_FILENO, &found) != 0 || found != 1)
         return capabilities_by_name(term == nullptr ? "" : term);
     terminal_capabilities caps;
-    // terminfo's interface takes its names as writable strings.
-    char colour_count[] = "colors";
-    char erases_in_colour[] = "bce";
-    caps.colours = tigetnum(colour_count) > 0;
-    caps.back_colour_erase = tigetflag(erases_in_colour) > 0;
+    // The capabilities by their fixed places in the entry: a look-up by
+    // name first sorts every name terminfo has.
+    caps.colours = max_colors > 0;
+    caps.back_colour_erase = back_color_erase;
     del_curterm(cur_term);
     return caps;
 }

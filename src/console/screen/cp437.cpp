@@ -1,5 +1,6 @@
 #include "console/screen/cp437.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -86,12 +87,39 @@ const utf8_glyph& cp437_utf8(std::uint8_t byte) {
     return utf8_glyphs[byte];
 }
 
+namespace {
+
+// Whether all eight bytes are printable ASCII (0x20 to 0x7E), each its own glyph.
+bool printable_ascii(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    // High bits where a byte is below 0x20, or where it is 0x7F.
+    const std::uint64_t below_blank = (word - ones * 0x20) & ~word;
+    const std::uint64_t del = word ^ (ones * 0x7F);
+    const std::uint64_t is_del = (del - ones) & ~del;
+    return ((word | below_blank | is_del) & highs) == 0;
+}
+
+} // namespace
+
 char* put_cp437_utf8(std::string_view bytes, char* out) {
-    // Each glyph copied whole, four bytes at a time.
-    for (const char c : bytes) {
-        const utf8_glyph& g = utf8_glyphs[static_cast<std::uint8_t>(c)];
-        std::memcpy(out, g.bytes, sizeof g.bytes);
-        out += g.size;
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    while (at < end) {
+        const std::size_t block = std::min<std::size_t>(8, static_cast<std::size_t>(end - at));
+        std::uint64_t word;
+        if (block == 8 && (std::memcpy(&word, at, sizeof word), printable_ascii(word))) {
+            std::memcpy(out, at, block);
+            out += block;
+            at += block;
+            continue;
+        }
+        // Each glyph copied whole, four bytes at a time.
+        for (const char* stop = at + block; at < stop; ++at) {
+            const utf8_glyph& g = utf8_glyphs[static_cast<std::uint8_t>(*at)];
+            std::memcpy(out, g.bytes, sizeof g.bytes);
+            out += g.size;
+        }
     }
     return out;
 }

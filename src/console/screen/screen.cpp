@@ -4,16 +4,51 @@
 #include <cstring>
 
 namespace quendix {
+namespace {
+
+// Where the first line feed or carriage return is among the n bytes, or n.
+// Eight bytes at a time: most text holds neither.
+std::size_t first_control(const char* bytes, std::size_t n) {
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, sizeof word);
+        // A byte of lf or cr is zero exactly where the word holds that control.
+        const std::uint64_t lf = word ^ (ones * '\n');
+        const std::uint64_t cr = word ^ (ones * '\r');
+        if ((((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs) break;
+    }
+    while (i < n && bytes[i] != '\n' && bytes[i] != '\r') ++i;
+    return i;
+}
+
+// The same 16-bit value in n places, by copies that double each time: a
+// fill of 16-bit values goes one at a time otherwise.
+void fill_attrs(std::uint16_t* to, std::size_t n, std::uint16_t value) {
+    if (n == 0) return;
+    to[0] = value;
+    for (std::size_t done = 1; done < n;) {
+        const std::size_t k = std::min(done, n - done);
+        std::memcpy(to + done, to, k * sizeof *to);
+        done += k;
+    }
+}
+
+} // namespace
 
 screen::screen(text_attr attr, int rows)
     : rows_(std::clamp(rows, 1, screen_rows)), attr_(attr), cleared_with_(attr) {
     chars_.fill(' ');
-    attrs_.fill(pack(attr));
+    fill_attrs(attrs_.data(), attrs_.size(), pack(attr));
+    touched_.fill(untouched);
 }
 
 void screen::clear() {
     chars_.fill(' ');
-    attrs_.fill(pack(attr_));
+    fill_attrs(attrs_.data(), attrs_.size(), pack(attr_));
+    touched_.fill(untouched);
     column_ = 1;
     row_ = 1;
     block_column_ = 0;
@@ -54,14 +89,13 @@ void screen::write(std::string_view bytes) {
             continue;
         }
         // A run of cells up to the next control of the cursor or the row's end.
-        std::size_t end = at + 1;
         const std::size_t room = static_cast<std::size_t>(screen_columns - column_ + 1);
-        while (end < bytes.size() && end - at < room && bytes[end] != '\n' && bytes[end] != '\r')
-            ++end;
-        const std::size_t n = end - at;
+        const std::size_t n = first_control(bytes.data() + at, std::min(room, bytes.size() - at));
+        const std::size_t end = at + n;
         const std::size_t i = index(column_, row_);
         std::memcpy(chars_.data() + i, bytes.data() + at, n);
         std::fill_n(attrs_.data() + i, n, attr);
+        if (n != 0) touch(row_, column_, column_ + static_cast<int>(n) - 1);
         column_ += static_cast<int>(n);
         at = end;
         if (column_ > screen_columns) {
@@ -84,7 +118,8 @@ void screen::scroll_up() {
     std::memmove(chars_.data(), chars_.data() + screen_columns, last);
     std::memmove(attrs_.data(), attrs_.data() + screen_columns, last * sizeof attrs_[0]);
     std::fill_n(chars_.data() + last, screen_columns, ' ');
-    std::fill_n(attrs_.data() + last, screen_columns, pack(attr_));
+    fill_attrs(attrs_.data() + last, screen_columns, pack(attr_));
+    touched_.fill(span{1, screen_columns});
 }
 
 int screen::row_length(int row) const {

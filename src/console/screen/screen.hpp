@@ -1,6 +1,7 @@
 #pragma once
 #include "console/screen/attribute.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -9,6 +10,11 @@ namespace quendix {
 
 inline constexpr int screen_columns = 80;
 inline constexpr int screen_rows = 25;
+
+// A cell shows nothing but its background when it holds a blank or a NUL.
+inline bool is_blank(std::uint8_t ch) {
+    return ch == ' ' || ch == 0;
+}
 
 struct cell {
     std::uint8_t ch = ' ';
@@ -47,6 +53,38 @@ class screen {
         const std::size_t i = index(column, row);
         chars_[i] = c.ch;
         attrs_[i] = pack(c.attr);
+        touch(row, column, column);
+    }
+    bool same_attribute(int column, int other_column, int row) const {
+        return attrs_[index(column, row)] == attrs_[index(other_column, row)];
+    }
+    // The cells of a row from `first` to `last` as the other screen has them.
+    void copy_cells(const screen& from, int row, int first, int last) {
+        const std::size_t i = index(first, row);
+        const std::size_t n = static_cast<std::size_t>(last - first + 1);
+        std::copy_n(from.chars_.data() + i, n, chars_.data() + i);
+        std::copy_n(from.attrs_.data() + i, n, attrs_.data() + i);
+        touch(row, first, last);
+    }
+    // Whether the cell here looks as the other screen's: the same character
+    // and colours, where the foreground of a blank cannot be seen.
+    bool looks_as(const screen& other, int column, int row) const {
+        const std::size_t i = index(column, row);
+        if (chars_[i] != other.chars_[i]) return false;
+        const unsigned differing = attrs_[i] ^ other.attrs_[i];
+        return differing == 0 || (is_blank(chars_[i]) && (differing & ~foreground_bits) == 0);
+    }
+
+    // The columns of a row written since the last clear, first > last when
+    // none: only there can a cell differ from a blank in cleared_with(). A
+    // scroll moves every row, so that afterwards every column counts.
+    struct columns {
+        int first;
+        int last;
+    };
+    columns touched(int row) const {
+        const span s = touched_[static_cast<std::size_t>(row - 1)];
+        return {s.first, s.last};
     }
     // The 80 characters of a row.
     std::string_view row_chars(int row) const {
@@ -73,6 +111,8 @@ class screen {
         return static_cast<std::uint16_t>(a.bits | (a.default_fg ? 0x100u : 0u) |
                                           (a.default_bg ? 0x200u : 0u));
     }
+    // What a blank does not show: its foreground, blink and the foreground's default mark.
+    static constexpr unsigned foreground_bits = 0x8Fu | 0x100u;
     static text_attr unpack(std::uint16_t v) {
         return text_attr{static_cast<std::uint8_t>(v & 0xFFu), (v & 0x100u) != 0,
                          (v & 0x200u) != 0};
@@ -80,12 +120,23 @@ class screen {
     static std::size_t index(int column, int row) {
         return static_cast<std::size_t>((row - 1) * screen_columns + (column - 1));
     }
+    struct span {
+        std::uint8_t first;
+        std::uint8_t last;
+    };
+    static constexpr span untouched{screen_columns + 1, 0};
+    void touch(int row, int first, int last) {
+        span& s = touched_[static_cast<std::size_t>(row - 1)];
+        s.first = std::min(s.first, static_cast<std::uint8_t>(first));
+        s.last = std::max(s.last, static_cast<std::uint8_t>(last));
+    }
     void line_feed();
     void scroll_up();
     bool row_is_blank(int row) const { return row_length(row) == 0; }
 
     std::array<std::uint8_t, screen_columns * screen_rows> chars_;
     std::array<std::uint16_t, screen_columns * screen_rows> attrs_;
+    std::array<span, screen_rows> touched_;
     int rows_;
     int column_ = 1;
     int row_ = 1;
@@ -94,10 +145,5 @@ class screen {
     unsigned clears_ = 0;
     text_attr cleared_with_;
 };
-
-// A cell shows nothing but its background when it holds a blank or a NUL.
-inline bool is_blank(std::uint8_t ch) {
-    return ch == ' ' || ch == 0;
-}
 
 } // namespace quendix
