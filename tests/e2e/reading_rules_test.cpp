@@ -234,10 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](expected_screen& s) {
                          put_security_level_report(s, U"line 12", U"V-SYSOP");
                          put_time_left_report(s, U"line 08", U"45");
-                         put_failure_text(
-                             s, 15,
-                             {U"Unexpected end of file",
-                              U"USERINFO.DAT should have 18 lines, I only counted 17"});
+                         put_short_file(s, 15, "USERINFO.DAT", 17);
                      }},
         // Only the time left: the message starts on row 17, below its report.
         failing_case{"TenLines",
@@ -246,10 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                      dos_lines(with_values(numbered_lines(1, 10), {"", "45"})),
                      [](expected_screen& s) {
                          put_time_left_report(s, U"line 08", U"45");
-                         put_failure_text(
-                             s, 15,
-                             {U"Unexpected end of file",
-                              U"USERINFO.DAT should have 18 lines, I only counted 10"});
+                         put_short_file(s, 15, "USERINFO.DAT", 10);
                      }},
         failing_case{"TenLinesNoValues", "ten_lines.dat", no_values,
                      dos_lines(numbered_lines(1, 10)),

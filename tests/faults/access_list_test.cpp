@@ -9,7 +9,9 @@
 #include "support/sample.hpp"
 #include "support/scratch_dir.hpp"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -83,6 +86,36 @@ bool board_account_reads(const scratch_dir& dir, const std::string& name) {
     return run.status == 0 && !run.out.empty();
 }
 
+// Whether the account can open the file at all, empty or not: a descriptor
+// opened once reads whatever goes in later.
+bool board_account_opens(const scratch_dir& dir, const std::string& name) {
+    return run_process(dir.path(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                    "sh", "-c", "exec 3<\"$0\"", name})
+               .status == 0;
+}
+
+// The directory as the board's account keeps it: its own, with a default
+// list that gives the account read and write on every file made in it.
+// `no_lists` says why not, where this file system has no access lists.
+void give_the_board_its_directory(const scratch_dir& dir, std::optional<std::string>& no_lists) {
+    ASSERT_EQ(chown(dir.path().c_str(), board_uid, board_uid), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string handed_down = list_bytes(
+        {{owner, 07}, {named_user, 06, board_uid}, {owning_group, 05}, {mask, 07}, {others, 0}});
+    if (setxattr(dir.path().c_str(), "system.posix_acl_default", handed_down.data(),
+                 handed_down.size(), 0) != 0) {
+        no_lists = std::string("no access lists here: ") + std::strerror(errno);
+        return;
+    }
+    // Made with the bits a creating program asks for, a file gets the
+    // account's entry: the list is what lets it read.
+    const int control = open((dir / "control").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0640);
+    ASSERT_GE(control, 0);
+    ASSERT_EQ(write(control, "x", 1), 1);
+    close(control);
+    ASSERT_TRUE(board_account_reads(dir, "control")) << "the default list hands nothing down";
+}
+
 struct access_case {
     const char* name;
     // The user file's own list: a stranger may read it as well.
@@ -103,22 +136,10 @@ TEST_P(AccessListAsRoot, OnlyTheUserFilesOwnReachesItsCopies) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as the sysop's root";
     if (c.backup_copied) QUENDIX_REQUIRE_STRACE();
     scratch_dir dir;
-    ASSERT_EQ(chown(dir.path().c_str(), board_uid, board_uid), 0);
-    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
-    // What the account may do in its own directory.
-    const std::string handed_down = list_bytes(
-        {{owner, 07}, {named_user, 06, board_uid}, {owning_group, 05}, {mask, 07}, {others, 0}});
-    if (setxattr(dir.path().c_str(), "system.posix_acl_default", handed_down.data(),
-                 handed_down.size(), 0) != 0)
-        GTEST_SKIP() << "no access lists here: " << std::strerror(errno);
+    std::optional<std::string> no_lists;
+    ASSERT_NO_FATAL_FAILURE(give_the_board_its_directory(dir, no_lists));
+    if (no_lists) GTEST_SKIP() << *no_lists;
     dir.write("USERINFO.DAT", sample_text());
-    // Made with the bits a creating program asks for, the file gets the
-    // account's entry: the list is what lets it read.
-    const int control = open((dir / "control").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0640);
-    ASSERT_GE(control, 0);
-    ASSERT_EQ(write(control, "x", 1), 1);
-    close(control);
-    ASSERT_TRUE(board_account_reads(dir, "control")) << "the default list hands nothing down";
 
     if (c.own_list) {
         const std::string own = list_bytes({{owner, 06},
@@ -171,5 +192,47 @@ INSTANTIATE_TEST_SUITE_P(Root, AccessListAsRoot,
                                            access_case{"UserFileWithItsOwnList", true, false},
                                            access_case{"OwnListAndCopiedBackup", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The new file is made with no permission bits, so that the list handed
+// down lets nobody open it in the moment before it is given the user file's
+// list and bits: here the run is held up right after it made the file.
+TEST(NewFileAsRoot, NobodyOpensItBeforeItIsGuarded) {
+    QUENDIX_REQUIRE_STRACE();
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as the sysop's root";
+    scratch_dir dir;
+    std::optional<std::string> no_lists;
+    ASSERT_NO_FATAL_FAILURE(give_the_board_its_directory(dir, no_lists));
+    if (no_lists) GTEST_SKIP() << *no_lists;
+    dir.write("USERINFO.DAT", sample_text());
+    ASSERT_EQ(removexattr((dir / "USERINFO.DAT").c_str(), "system.posix_acl_access"), 0);
+    ASSERT_EQ(chmod((dir / "USERINFO.DAT").c_str(), 0640), 0);
+    const std::vector<injection> faults{{calls::open, "delay_exit=3000000"}};
+    const scratch_dir trace_home;
+    const std::string trace = (trace_home / "trace").string();
+    const auto wrapper = strace_wrapper(dir, {"USERINFO.NEW"}, faults, trace);
+
+    run_result run;
+    std::atomic<bool> ended = false;
+    bool made = false;
+    bool opened = false;
+    {
+        std::jthread runner([&] {
+            run = run_quendix(dir.path(), {"V-SYSOP", "45"}, wrapper);
+            ended = true;
+        });
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ended && !dir.exists("USERINFO.NEW") && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        made = !ended && dir.exists("USERINFO.NEW");
+        opened = made && board_account_opens(dir, "USERINFO.NEW");
+    }
+    for (const auto& never : unfired(faults, trace_home.read("trace").value_or("")))
+        ADD_FAILURE() << never << " never fired";
+
+    ASSERT_TRUE(made) << "the run was not seen held up: " << run.out << run.err;
+    EXPECT_FALSE(opened) << "the account opened the new file before it was guarded";
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
+}
 
 } // namespace

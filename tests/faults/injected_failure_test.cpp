@@ -108,6 +108,7 @@ const std::vector<std::string> watch_backup{"USERINFO.BAK"};
 // The backup copy reads the user file through the descriptor the update
 // read, from its first byte.
 const file_call read_from_the_start{"read from the start", {"pread64"}};
+const file_call read_access_list{"read the access list", {"fgetxattr"}};
 
 const injected_case injected_cases[] = {
     {"OpenUserFileRefused",
@@ -163,6 +164,15 @@ const injected_case injected_cases[] = {
      watch_new,
      {error(calls::close, "EIO")},
      "Cannot write USERINFO.NEW",
+     "Input/output error",
+     old_text,
+     absent,
+     old_backup},
+    // The new file is not left open to whoever a list handed down names.
+    {"AccessListUnreadable",
+     watch_user,
+     {error(read_access_list, "EIO")},
+     "Cannot open USERINFO.NEW",
      "Input/output error",
      old_text,
      absent,

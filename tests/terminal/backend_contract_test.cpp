@@ -3,11 +3,14 @@
 // and the emulator shows the model, with the other writer's text in its
 // place, and is left as it was found. A new back end joins the table of back
 // ends below and must pass every script.
+#include "console/backends/glyph_encoder.hpp"
 #include "console/backends/plain_text_backend.hpp"
 #include "console/backends/terminal_backend.hpp"
+#include "console/platform/locale_charset.hpp"
 #include "console/platform/report_lines.hpp"
 #include "console/screen/cp437.hpp"
 #include "console/screen/screen.hpp"
+#include "support/utf8.hpp"
 #include "terminal/vterm_screen.hpp"
 
 #include <algorithm>
@@ -23,14 +26,45 @@ namespace {
 
 // The bytes a terminal gets, its own ONLCR applied: what the back end sends
 // and, in between, what the other writer (standard error) sends.
+// How a device differs from a UTF-8 terminal that erases in the pen's colours.
+struct device_kind {
+    // Each byte one character of Latin-1, as an 8-bit terminal reads it.
+    bool eight_bit = false;
+    // Erases, and the rows a scroll brings in, in the device's own colours
+    // (GNU screen's default): libvterm does them in the pen's, so each
+    // reaches it with the default background, the pen put back after it.
+    bool erases_in_own_colours = false;
+};
+
 class device {
   public:
-    device(int columns, int rows) : term_(columns, rows) {}
+    device(int columns, int rows, device_kind kind = {}) : term_(columns, rows), kind_(kind) {}
     void send(const std::string& bytes) {
         std::string out;
-        for (const char c : bytes) {
-            if (c == '\n') out += '\r';
-            out += c;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            if (kind_.erases_in_own_colours && c == '\x1b' && bytes.compare(i, 2, "\x1b[") == 0) {
+                std::size_t end = i + 2;
+                while (end < bytes.size() &&
+                       ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';'))
+                    ++end;
+                if (end < bytes.size()) {
+                    const std::string sequence = bytes.substr(i, end + 1 - i);
+                    if (bytes[end] == 'm') pen_ = sequence;
+                    const bool erase =
+                        std::string_view("XKJ").find(bytes[end]) != std::string_view::npos;
+                    out += erase ? "\x1b[49m" + sequence + pen_ : sequence;
+                    i = end;
+                    continue;
+                }
+            }
+            if (c == '\n') {
+                out += kind_.erases_in_own_colours ? "\r\x1b[49m\n" + pen_ : "\r\n";
+            } else if (kind_.eight_bit) {
+                append_utf8(out, static_cast<unsigned char>(c));
+            } else {
+                out += c;
+            }
         }
         term_.feed(out);
     }
@@ -38,6 +72,8 @@ class device {
 
   private:
     vterm_screen term_;
+    device_kind kind_;
+    std::string pen_ = "\x1b[0m";
 };
 
 // One run of a back end: the model is drawn on, the other writer's text goes
@@ -79,7 +115,16 @@ struct backend_kind {
     shows_as shown;
     int columns; // of the device
     int rows;
+    device_kind device = {};
+    // The glyphs the back end is given: UTF-8 unless stated.
+    glyph_encoder glyphs = {};
 };
+
+// A Latin-1 terminal's glyphs: the frame in its line-drawing set, or in
+// ASCII for text lines.
+glyph_encoder latin1(frame_glyphs frame) {
+    return glyph_encoder(known_charset("ISO-8859-1")->own_byte, frame);
+}
 
 const backend_kind backend_kinds[] = {
     {"Terminal80x25", [](int rows) { return std::make_unique<terminal_backend>(rows); },
@@ -91,6 +136,28 @@ const backend_kind backend_kinds[] = {
      shows_as::cells, 100, 30},
     {"PlainText", [](int) { return std::make_unique<plain_text_backend>(); }, shows_as::text_lines,
      80, 25},
+    {"TerminalLatin1",
+     [](int rows) {
+         return std::make_unique<terminal_backend>(rows, latin1(frame_glyphs::line_drawing));
+     },
+     shows_as::cells,
+     80,
+     25,
+     {true, false},
+     latin1(frame_glyphs::line_drawing)},
+    {"TerminalErasingInItsOwnColours",
+     [](int rows) { return std::make_unique<terminal_backend>(rows, glyph_encoder{}, false); },
+     shows_as::cells,
+     80,
+     25,
+     {false, true}},
+    {"PlainTextLatin1",
+     [](int) { return std::make_unique<plain_text_backend>(latin1(frame_glyphs::ascii)); },
+     shows_as::text_lines,
+     80,
+     25,
+     {true, false},
+     latin1(frame_glyphs::ascii)},
 };
 
 text_attr in(unsigned fg, unsigned bg = black) {
@@ -108,6 +175,8 @@ struct script {
     std::function<void(run&)> draw;
     // The other text is longer than the rest of its row.
     bool long_other_text = false;
+    // The other text's line feed scrolls the model's rows up.
+    bool scrolls = false;
 };
 
 void PrintTo(const backend_kind& k, std::ostream* os) {
@@ -177,6 +246,29 @@ const script scripts[] = {
          s.write("Program Aborting");
      },
      true},
+    // The report on the model's last row: its line feed scrolls the device,
+    // and the row it brings in must be black like the rest.
+    {"OtherTextOnTheLastRow",
+     [](run& r) {
+         screen& s = r.model();
+         s.clear();
+         write_at(s, 20, s.rows() - 1, in(white), "Cannot open USERINFO.DAT");
+         s.start_block_below(20);
+         r.other_text("Program Return: Is a directory");
+         s.set_attribute(in(light_red));
+         s.write("Program Aborting");
+     },
+     false, true},
+    // A line of the frame is the last cell before the other text: the text
+    // must come out as letters, not as lines.
+    {"OtherTextAfterAFrame",
+     [](run& r) {
+         screen& s = r.model();
+         s.clear();
+         write_at(s, 20, 5, in(light_blue), "\xC8\xCD\xCD\xBC");
+         s.start_block_below(20);
+         r.other_text("Program Return: Is a directory");
+     }},
     // Drawn down to the last row of the model: the prompt still has a row.
     {"DownToTheLastRow",
      [](run& r) {
@@ -187,9 +279,30 @@ const script scripts[] = {
      }},
 };
 
-std::string glyphs(std::string_view bytes) {
+// The characters the device shows for the bytes the encoder gives a glyph:
+// the line-drawing set's lines for its letters, else each byte as the device
+// reads it.
+std::string glyphs(std::string_view bytes, const backend_kind& kind) {
+    if (!kind.device.eight_bit) {
+        std::string text;
+        for (const char c : bytes) kind.glyphs.append(text, static_cast<std::uint8_t>(c));
+        return text;
+    }
+    constexpr std::u32string_view letters = U"jklmnqtuvwx";
+    constexpr std::u32string_view lines = U"┘┐┌└┼─├┤┴┬│";
     std::string out;
-    for (const char c : bytes) append_cp437_utf8(out, static_cast<std::uint8_t>(c));
+    for (const char c : bytes) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        std::string sent;
+        kind.glyphs.append(sent, byte);
+        for (const char b : sent) {
+            const auto at = letters.find(static_cast<char32_t>(b));
+            if (kind.glyphs.line_drawing(byte) && at != std::u32string_view::npos)
+                append_utf8(out, lines[at]);
+            else
+                append_utf8(out, static_cast<unsigned char>(b));
+        }
+    }
     return out;
 }
 
@@ -199,8 +312,8 @@ std::string trimmed(std::string text) {
 }
 
 // The text of a model row as the device should show it.
-std::string row_shown(const screen& s, int row) {
-    return trimmed(glyphs(s.row_chars(row)));
+std::string row_shown(const screen& s, int row, const backend_kind& kind) {
+    return trimmed(glyphs(s.row_chars(row), kind));
 }
 
 shown_colour foreground_of(text_attr a) {
@@ -245,7 +358,7 @@ layout layout_of(const screen& s, const backend_kind& kind) {
     const layout l = layout_of(s, kind);
     for (int row = 1; row <= term.rows(); ++row) {
         const int model_row = l.model_row_of[static_cast<std::size_t>(row - 1)];
-        const std::string want = model_row == 0 ? "" : row_shown(s, model_row);
+        const std::string want = model_row == 0 ? "" : row_shown(s, model_row, kind);
         if (term.row_text(row) != want)
             return ::testing::AssertionFailure()
                    << "row " << row << ": shown \"" << term.row_text(row) << "\", expected \""
@@ -281,12 +394,17 @@ layout layout_of(const screen& s, const backend_kind& kind) {
 using contract_param = std::tuple<backend_kind, script>;
 
 // Every script on every back end, but a long other text on plain text: lines
-// of text do not wrap where they go, and the device here would.
+// of text do not wrap where they go, and the device here would. A scroll of
+// the model only on terminals of its width: lines of text went out before
+// their rows moved up, and a wider terminal fills the row the scroll brings
+// in with the pen's colours right of column 80 too.
 std::vector<contract_param> contract_params() {
     std::vector<contract_param> params;
     for (const backend_kind& kind : backend_kinds)
         for (const script& draw : scripts)
-            if (kind.shown == shows_as::cells || !draw.long_other_text)
+            if ((kind.shown == shows_as::cells || !draw.long_other_text) &&
+                (!draw.scrolls ||
+                 (kind.shown == shows_as::cells && kind.columns == screen_columns)))
                 params.emplace_back(kind, draw);
     return params;
 }
@@ -295,7 +413,7 @@ class BackendContract : public ::testing::TestWithParam<contract_param> {};
 
 TEST_P(BackendContract, DeviceShowsTheModelAndIsLeftAsFound) {
     const auto& [kind, draw] = GetParam();
-    device dev(kind.columns, kind.rows);
+    device dev(kind.columns, kind.rows, kind.device);
     const int rows = std::min(kind.rows, screen_rows);
     run r(kind.make(kind.rows), rows, dev);
     draw.draw(r);

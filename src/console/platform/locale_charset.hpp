@@ -24,11 +24,11 @@ std::optional<terminal_charset> known_charset(std::string_view name);
 // ASCII's name for "C" and "POSIX", empty where the name has none.
 std::string_view charset_in_locale_name(std::string_view locale);
 
-// The set of the locale the environment asks for (LC_ALL, LC_CTYPE, LANG),
-// as setlocale and nl_langinfo find it; where this program cannot load that
-// locale (a static build may not), the set its name holds. A set known only
-// to the locale is read from it; an unknown one counts as ASCII. The
-// program's own locale stays "C".
+// The set of the locale the environment asks for (LC_ALL, LC_CTYPE, LANG):
+// the one its name holds where that is a known set, else as setlocale and
+// nl_langinfo find it, read from the locale's own converter where it is not
+// known by name; a locale this program cannot load (a static build may not)
+// counts as ASCII. The program's own locale stays "C".
 terminal_charset charset_of_locale();
 
 } // namespace quendix
