@@ -40,6 +40,10 @@ class console {
         display_.report_system_error(model_, error_number);
     }
 
+    // Shows what is drawn so far where a terminal or console shows it, in
+    // one write: before a wait, or before work that may take its time.
+    void show_now() { display_.show(model_); }
+
     // Hands the finished screen to standard output; the run ends after it.
     void finish() { display_.finish(model_); }
 

@@ -5,6 +5,7 @@
 #include "driver/usage.hpp"
 #include "driver/version_line.hpp"
 #include "driver/version_text.hpp"
+#include "driver/waiting_line.hpp"
 #include "userfile/directory_lock.hpp"
 #include "userfile/file_failure.hpp"
 #include "userfile/file_names.hpp"
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     const command_line line =
         read_command_line(std::vector<std::string_view>(argv + 1, argv + argc));
     // Before the console is taken: the version is one line, never a screen.
-    if (line.what == request::version) return write_version_line(version_text) ? 0 : 1;
+    if (line.what == request::version) return write_version_line(version_text);
 
     console con = console::for_standard_output();
     const text_attr startup_attribute = con.text_attribute();
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
         failure_ending(con, startup_attribute);
     }
 
+    // The banner is up before any file is looked at, however long that takes.
+    con.show_now();
     const user_file_names* names = find_user_file();
     if (names == nullptr) {
         con.begin_failure_text();
@@ -58,8 +61,15 @@ int main(int argc, char** argv) {
     }
 
     // Held until the process ends, so that runs at once take turns.
-    if (fs::lock_current_directory(std::chrono::seconds(10)) == fs::directory_lock::busy)
+    bool waited = false;
+    const fs::directory_lock lock = fs::lock_current_directory(std::chrono::seconds(10), [&] {
+        waited = true;
+        show_waiting_line(con, names->user_file);
+    });
+    if (waited) blank_waiting_line(con);
+    if (lock == fs::directory_lock::busy)
         abort_on_other_run(con, startup_attribute, names->user_file);
+    if (waited) con.show_now();
 
     const file_handle user_file = update_user_info(con, startup_attribute, *names, sorted.values);
     rotate_files(con, startup_attribute, *names, user_file);

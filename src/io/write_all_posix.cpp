@@ -1,6 +1,7 @@
 #include "io/write_all.hpp"
 
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 
 namespace quendix {
@@ -19,6 +20,12 @@ bool write_all(file_handle file, std::string_view bytes) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
+            // A terminal set non-blocking by whoever shares it, and full for
+            // now: the rest goes out once it takes more.
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd ready{fd, POLLOUT, 0};
+                if (poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+            }
             return false;
         }
         if (n == 0) {

@@ -58,13 +58,20 @@ bool wait_for_lock(int fd, std::chrono::milliseconds patience) {
     set_alarm(std::chrono::microseconds(0), std::chrono::microseconds(0));
     sigprocmask(SIG_SETMASK, &mask_before, nullptr);
     sigaction(SIGALRM, &before, nullptr);
+    if (got != 0 && error == EINTR) {
+        // The alarm may have ended the wait just as the holder let go, or
+        // while we were stopped: the lock as it is now decides.
+        got = flock(fd, LOCK_EX | LOCK_NB);
+        if (got != 0) error = errno == EWOULDBLOCK ? EINTR : errno;
+    }
     errno = error;
     return got == 0;
 }
 
 } // namespace
 
-directory_lock lock_current_directory(std::chrono::milliseconds patience) {
+directory_lock lock_current_directory(std::chrono::milliseconds patience,
+                                      const std::function<void()>& before_waiting) {
     // The directory itself carries the lock, so no file of ours can be left
     // behind, planted or held by anyone; the lock goes with the descriptor,
     // which stays open until the process ends.
@@ -72,6 +79,7 @@ directory_lock lock_current_directory(std::chrono::milliseconds patience) {
     if (fd < 0) return directory_lock::unavailable;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return directory_lock::held;
     if (errno == EWOULDBLOCK) {
+        before_waiting();
         if (wait_for_lock(fd, patience)) return directory_lock::held;
         if (errno == EINTR) {
             ::close(fd);

@@ -69,7 +69,8 @@ HANDLE open_mutex(const std::wstring& name) {
 
 } // namespace
 
-directory_lock lock_current_directory(std::chrono::milliseconds patience) {
+directory_lock lock_current_directory(std::chrono::milliseconds patience,
+                                      const std::function<void()>& before_waiting) {
     const std::wstring path = folder_path();
     if (path.empty()) return directory_lock::unavailable;
     const HANDLE mutex = open_mutex(mutex_name(path));
@@ -80,7 +81,14 @@ directory_lock lock_current_directory(std::chrono::milliseconds patience) {
     }
     // The handle stays open and the mutex owned until the process ends; a
     // run that dies holding it leaves it abandoned, which the next one takes.
-    switch (WaitForSingleObject(mutex, static_cast<DWORD>(patience.count()))) {
+    DWORD got = WaitForSingleObject(mutex, 0);
+    if (got == WAIT_TIMEOUT) {
+        before_waiting();
+        got = WaitForSingleObject(mutex, static_cast<DWORD>(patience.count()));
+        // The lock as it is at the end decides, also after a suspended wait.
+        if (got == WAIT_TIMEOUT) got = WaitForSingleObject(mutex, 0);
+    }
+    switch (got) {
     case WAIT_OBJECT_0:
     case WAIT_ABANDONED:
         return directory_lock::held;

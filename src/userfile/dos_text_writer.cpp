@@ -17,6 +17,7 @@ bool dos_text_writer::flush() {
         return fail();
     flushed_ += pending_size_;
     pending_size_ = 0;
+    whole_lines_out_ = line_start_;
     return true;
 }
 
@@ -58,7 +59,11 @@ bool dos_text_writer::write(std::string_view text) {
 }
 
 bool dos_text_writer::drop_unfinished_line() {
-    if (failed_) return false;
+    if (failed_) {
+        // The failed write may have left any part of its bytes in the file.
+        pending_size_ = 0;
+        return fs::cut_file_at(file_, whole_lines_out_);
+    }
     if (line_start_ >= flushed_) {
         pending_size_ = static_cast<std::size_t>(line_start_ - flushed_);
         return true;
@@ -66,6 +71,7 @@ bool dos_text_writer::drop_unfinished_line() {
     pending_size_ = 0;
     if (!fs::cut_file_at(file_, line_start_)) return fail();
     flushed_ = line_start_;
+    whole_lines_out_ = line_start_;
     return true;
 }
 

@@ -25,7 +25,8 @@ class dos_text_writer {
     bool write(std::string_view text);
     // Takes back what was written since the last line feed, so that the
     // file ends with a whole line; a long line may already be in the file,
-    // which is then cut.
+    // which is then cut. After a failed write the file is cut behind the
+    // last line that surely reached it.
     bool drop_unfinished_line();
     // Everything out, forced to disk; the file is closed whatever happens.
     bool finish();
@@ -48,6 +49,8 @@ class dos_text_writer {
     // Bytes handed to the file, and where in it the unfinished line begins.
     std::uint64_t flushed_ = 0;
     std::uint64_t line_start_ = 0;
+    // The end of the last whole line known to be in the file.
+    std::uint64_t whole_lines_out_ = 0;
     // What the file may grow by before its file system's space is looked at.
     std::uint64_t room_ = 0;
     bool failed_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
@@ -87,6 +88,9 @@ bool guard_like(int fd, int like_fd, const struct stat& like) {
 // bits until it is guarded like `like_fd`, so that nobody can open it
 // meanwhile. Returns -1 with errno set on failure.
 int create_guarded(const char* name, int like_fd) {
+    // A file size limit (ulimit -f) makes a write fail with EFBIG, reported
+    // like any other failed write, instead of killing the run half-way.
+    signal(SIGXFSZ, SIG_IGN);
     struct stat like {};
     if (fstat(like_fd, &like) != 0) return -1;
     const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -19,7 +20,10 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <sys/file.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace quendix::testing;
@@ -303,6 +307,60 @@ TEST(RunsAtOnce, WaitEndsAfterTenSecondsAndTheLockGoesWithAKilledRun) {
     const run after{{"AFTER", "33"}, run_quendix(dir.path(), {"AFTER", "33"})};
     EXPECT_LT(clock_type::now() - after_started, std::chrono::seconds(5));
     const auto problems = turn_taking_problems(dir, {after});
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+// Whether the process is waiting in flock(), as /proc tells.
+bool waiting_for_lock(pid_t pid) {
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return syscall >> number && number == SYS_flock;
+}
+
+// The state letter of /proc/PID/stat: 'T' once the process is stopped.
+char process_state(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto after_name = line.rfind(") ");
+    return after_name == std::string::npos ? '?' : line[after_name + 2];
+}
+
+// Stopped (Ctrl-Z) while it waits for another run, and continued after the
+// other run ended and the wait's ten seconds passed: the alarm that came
+// meanwhile does not turn a free directory into "another run".
+TEST(RunsAtOnce, StoppedDuringTheWaitCompletesWhenContinuedLate) {
+    QUENDIX_POSIX_ONLY("stopping and continuing a process are POSIX's");
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", example("USERINFO.DAT"));
+    // The other run, played by the test: it holds the directory's lock.
+    int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    run stopped{{"STOPPED", "44"}, {}};
+    std::jthread waiting([&] { stopped.result = run_quendix(dir.path(), {"STOPPED", "44"}); });
+    const kill_left_in cleanup{dir};
+    pid_t pid = -1;
+    const auto deadline = clock_type::now() + std::chrono::seconds(20);
+    while (pid < 0 && clock_type::now() < deadline) {
+        for (const pid_t in_dir : processes_in(dir))
+            if (waiting_for_lock(in_dir)) pid = in_dir;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GT(pid, 0) << "the run never waited for the lock";
+
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    // Let go only once it is stopped, or it would take the lock at once.
+    while (process_state(pid) != 'T' && clock_type::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(process_state(pid), 'T');
+    close(held);
+    std::this_thread::sleep_for(std::chrono::seconds(11));
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+    waiting.join();
+
+    const auto problems = turn_taking_problems(dir, {stopped});
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
 

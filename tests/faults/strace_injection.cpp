@@ -72,6 +72,16 @@ std::vector<std::string> strace_wrapper(const scratch_dir& dir,
     return argv;
 }
 
+std::vector<std::string> strace_watching(const std::vector<std::string>& paths,
+                                         const std::vector<injection>& faults,
+                                         const std::string& trace_file) {
+    std::vector<std::string> argv{"strace",           "-f", "-qq", "-o", trace_file, "-E",
+                                  sanitizer_options()};
+    for (const auto& path : paths) argv.insert(argv.end(), {"-P", path});
+    for (const auto& fault : faults) argv.insert(argv.end(), {"-e", describe(fault)});
+    return argv;
+}
+
 namespace {
 
 // One line of a trace: the process that made it, the call it belongs to

@@ -69,6 +69,11 @@ std::vector<std::string> strace_wrapper(const scratch_dir& dir,
                                         const std::vector<injection>& faults,
                                         const std::string& trace_file = "/dev/null");
 
+// The same for calls on `paths` as they are given (a terminal's device, say).
+std::vector<std::string> strace_watching(const std::vector<std::string>& paths,
+                                         const std::vector<injection>& faults,
+                                         const std::string& trace_file = "/dev/null");
+
 // Whether a fault left its mark in a trace: strace's "(INJECTED)" or
 // "(DELAYED)" on a call of it, or its signal delivered right after one.
 bool fired(const injection& fault, const std::string& trace);

@@ -1,8 +1,9 @@
 // What every back end promises, seen in the terminal emulator the other
 // terminal tests use: the screen model in, the bytes fed to the emulator,
 // and the emulator shows the model, with the other writer's text in its
-// place, and is left as it was found. A new back end joins the table of back
-// ends below and must pass every script.
+// place, and is left as it was found, after its last output as after each
+// one before (a run may end or stop between any two). A new back end joins
+// the table of back ends below and must pass every script.
 #include "console/backends/glyph_encoder.hpp"
 #include "console/backends/plain_text_backend.hpp"
 #include "console/backends/terminal_backend.hpp"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,11 +69,32 @@ class device {
             }
         }
         term_.feed(out);
+        sent_ += out;
     }
     const vterm_screen& term() const { return term_; }
 
+    // As the shell would find it now: the terminal's own colours, the
+    // cursor shown, and no scroll region (the last one set was reset).
+    ::testing::AssertionResult left_whole() const {
+        static const std::regex region(R"(\x1b\[(\d*;?\d*)r)");
+        std::string last_region;
+        for (auto it = std::sregex_iterator(sent_.begin(), sent_.end(), region);
+             it != std::sregex_iterator(); ++it)
+            last_region = (*it)[1];
+        if (!last_region.empty())
+            return ::testing::AssertionFailure() << "scroll region " << last_region << " left";
+        if (term_.pen_foreground() != shown_colour{} || term_.pen_background() != shown_colour{} ||
+            term_.pen_blink())
+            return ::testing::AssertionFailure()
+                   << "pen left at fg " << describe(term_.pen_foreground()) << " bg "
+                   << describe(term_.pen_background()) << (term_.pen_blink() ? " blinking" : "");
+        if (!term_.cursor_visible()) return ::testing::AssertionFailure() << "cursor hidden";
+        return ::testing::AssertionSuccess();
+    }
+
   private:
     vterm_screen term_;
+    std::string sent_;
     device_kind kind_;
     std::string pen_ = "\x1b[0m";
 };
@@ -90,17 +113,29 @@ class run {
         const auto lines = report_lines(text, output_->room_for_other_text(model_));
         for (std::size_t i = 0; i < lines.size(); ++i) {
             const bool last = i + 1 == lines.size();
-            dev_.send(output_->catch_up(model_));
-            dev_.send(std::string(lines[i]) + (last ? "\n" : ""));
+            send("catch up", output_->catch_up(model_));
+            send("other text", output_->other_text(model_, lines[i], last));
             output_->take_other_text(model_, lines[i], last);
         }
     }
-    void finish() { dev_.send(output_->finish(model_)); }
+    // What is drawn so far, at once, as before a wait.
+    void show() { send("shown so far", output_->show_so_far(model_)); }
+    void finish() { send("finish", output_->finish(model_)); }
+
+    // The outputs after which the device was not left whole.
+    const std::vector<std::string>& breaks() const { return breaks_; }
 
   private:
+    void send(const char* what, const std::string& bytes) {
+        dev_.send(bytes);
+        if (const auto whole = dev_.left_whole(); !whole)
+            breaks_.push_back(std::string(what) + ": " + whole.message());
+    }
+
     screen model_;
     std::unique_ptr<backend> output_;
     device& dev_;
+    std::vector<std::string> breaks_;
 };
 
 // How a back end's device shows the model.
@@ -227,6 +262,7 @@ const script scripts[] = {
          screen& s = r.model();
          s.clear();
          write_at(s, 30, 6, in(yellow), "Quendix");
+         r.show();
          s.start_block_below(20);
          s.set_attribute(in(white));
          s.write("Cannot open USERINFO.DAT\n");
@@ -246,6 +282,22 @@ const script scripts[] = {
          s.write("Program Aborting");
      },
      true},
+    // Shown on the way, as the banner and the waiting line are, then
+    // overwritten: only what changed goes out again.
+    {"ShownOnTheWay",
+     [](run& r) {
+         screen& s = r.model();
+         s.clear();
+         write_at(s, 30, 6, in(yellow), "Quendix");
+         r.show();
+         write_at(s, 20, 12, in(yellow), "USERINFO.DAT");
+         write_at(s, 32, 12, in(white), " is being changed by another run, waiting");
+         r.show();
+         r.show();
+         write_at(s, 1, 12, in(light_grey), std::string(80, ' '));
+         write_at(s, 20, 12, in(light_cyan), "Old Security Level: ");
+         write_at(s, 35, 20, in(light_cyan), "All Done!");
+     }},
     // The report on the model's last row: its line feed scrolls the device,
     // and the row it brings in must be black like the rest.
     {"OtherTextOnTheLastRow",
@@ -421,6 +473,7 @@ TEST_P(BackendContract, DeviceShowsTheModelAndIsLeftAsFound) {
 
     const vterm_screen& term = dev.term();
     EXPECT_TRUE(shows_the_model(term, r.model(), kind));
+    EXPECT_EQ(r.breaks(), std::vector<std::string>{});
     EXPECT_EQ(term.pen_foreground(), shown_colour{}) << describe(term.pen_foreground());
     EXPECT_EQ(term.pen_background(), shown_colour{}) << describe(term.pen_background());
     EXPECT_FALSE(term.pen_blink());

@@ -28,6 +28,8 @@ class plain_text_backend final : public backend {
     // The rows not yet out above the cursor's row, then blanks up to the
     // cursor's column.
     std::string catch_up(const screen& model) override;
+    // Nothing: a log must not get the rows twice.
+    std::string show_so_far(const screen&) override { return {}; }
     // The other text's row counts as out.
     void take_other_text(screen& model, std::string_view text, bool line_feed) override;
     // Every row not yet out: the whole screen when nothing went out before.

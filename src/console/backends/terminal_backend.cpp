@@ -123,28 +123,35 @@ bool terminal_backend::blanks_in_pen(const screen& model, int from, int to, int 
     return true;
 }
 
-void terminal_backend::start(piece& out, const screen& model) {
+void terminal_backend::start(piece& out) {
     // Line feeds at the bottom row, with no scroll region, move everything
     // the terminal shows into its scrollback, as it would for any output.
+    // No region is set afterwards either: a run stopped or killed between
+    // two bursts must leave the whole terminal to the shell.
     out.room(32);
     out.add("\x1b[0m\x1b[r\x1b[");
     out.add_number(terminal_rows_);
     out.add(";1H");
     out.add(static_cast<std::size_t>(terminal_rows_), '\n');
     pen_ = terminal_default_attr;
-    // Our rows only: a scroll caused by standard error stays inside them.
-    out.room(16);
-    out.add("\x1b[1;");
-    out.add_number(model.rows());
-    out.add('r');
-    column_ = 1; // setting the region homes the cursor
-    row_ = 1;
+    column_ = 1;
+    row_ = terminal_rows_;
 }
 
 void terminal_backend::draw_changes(piece& out, const screen& model) {
-    const bool first = !shown_.started();
+    const bool first = !shown_.started() && !lost_;
+    if (lost_) {
+        // Whatever the terminal shows now is not ours: every cell again,
+        // from a pen and a cursor of our own.
+        out.room(4);
+        out.add("\x1b[0m");
+        pen_ = terminal_default_attr;
+        column_ = 0;
+        row_ = 0;
+        lost_ = false;
+    }
     if (shown_.take_clear(model)) {
-        if (first) start(out, model);
+        if (first) start(out);
         // Our cells in the colour of the cleared screen, each row in one
         // erase, which fills with the pen's background; the rest stays the
         // terminal's. Where erases take the terminal's own colours, blanks.
@@ -222,15 +229,44 @@ void terminal_backend::end_line_drawing(piece& out) {
     line_drawing_ = false;
 }
 
+void terminal_backend::reset_pen(piece& out) {
+    if (pen_ == terminal_default_attr) return;
+    out.room(4);
+    out.add("\x1b[0m");
+    pen_ = terminal_default_attr;
+}
+
 std::string terminal_backend::catch_up(const screen& model) {
     std::string bytes;
     bytes.reserve(burst_capacity);
     piece out(bytes);
     draw_changes(out, model);
     move_to(out, model.cursor_column(), model.cursor_row());
-    set_pen(out, model.attribute());
+    reset_pen(out);
     out.flush();
     return bytes;
+}
+
+std::string terminal_backend::other_text(const screen& model, std::string_view text,
+                                         bool line_feed) {
+    std::string bytes;
+    {
+        piece out(bytes);
+        set_pen(out, model.attribute());
+        out.flush();
+    }
+    bytes += text;
+    // Before the pen goes back: a scroll fills the new row in the screen's colours.
+    if (line_feed) bytes += '\n';
+    piece out(bytes);
+    reset_pen(out);
+    out.flush();
+    return bytes;
+}
+
+void terminal_backend::forget_shown() {
+    shown_ = shown_cells();
+    lost_ = true;
 }
 
 std::string terminal_backend::finish(const screen& model) {
@@ -261,8 +297,9 @@ std::string terminal_backend::finish(const screen& model) {
 
 void terminal_backend::take_other_text(screen& model, std::string_view text, bool line_feed) {
     shown_.take_other_text(model, text);
-    // The model goes on at the next row, as the text's block does.
-    if (line_feed)
+    // The model goes on at the next row, as the text's block does. Below our
+    // last row a taller terminal has rows of its own, and scrolls nothing.
+    if (line_feed && (model.cursor_row() < model.rows() || model.rows() == terminal_rows_))
         shown_.take_other_line_feed(model, erases_in_colour_);
     else
         model.write("\n");

@@ -20,10 +20,16 @@ class terminal_backend final : public backend {
         : terminal_rows_(terminal_rows), glyphs_(std::move(glyphs)),
           erases_in_colour_(erases_in_colour) {}
 
-    // A burst that brings the terminal up to date and leaves its cursor and
-    // colours where the model has them, so that other output lands there.
-    // The first one pushes what the terminal showed into its scrollback.
+    // A burst that brings the terminal up to date and leaves its cursor
+    // where the model has it, so that other output lands there. Like every
+    // burst it ends with the terminal's own colours, no scroll region and
+    // the cursor shown: a run that ends or stops after it leaves the
+    // terminal whole. The first one pushes what the terminal showed into
+    // its scrollback.
     std::string catch_up(const screen& model) override;
+    std::string show_so_far(const screen& model) override { return catch_up(model); }
+    // The text in the model's colours, and the terminal's own again at its end.
+    std::string other_text(const screen& model, std::string_view text, bool line_feed) override;
     // The other text ends before column 80, so that the terminal neither
     // wraps nor scrolls it; our next output is placed by a move of our own.
     void take_other_text(screen& model, std::string_view text, bool line_feed) override;
@@ -33,12 +39,14 @@ class terminal_backend final : public backend {
     std::string finish(const screen& model) override;
     // Up to the last column but one of the cursor's row.
     std::size_t room_for_other_text(const screen& model) const override;
+    void forget_shown() override;
 
   private:
     class piece;
-    void start(piece& out, const screen& model);
+    void start(piece& out);
     void draw_changes(piece& out, const screen& model);
     void set_pen(piece& out, text_attr attr);
+    void reset_pen(piece& out);
     void move_to(piece& out, int column, int row);
     bool blanks_in_pen(const screen& model, int from, int to, int row) const;
     void put_glyphs(piece& out, std::string_view cp437);
@@ -52,6 +60,7 @@ class terminal_backend final : public backend {
     text_attr pen_ = terminal_default_attr;
     int column_ = 0; // where the terminal's cursor is; 0 when unknown
     int row_ = 0;
+    bool lost_ = false; // forget_shown() since the last burst
 };
 
 } // namespace quendix

@@ -18,6 +18,8 @@ class console_window_backend final : public backend {
 
     // The first burst pushes what the window showed up into the buffer.
     std::string catch_up(const screen& model) override;
+    // Up to date, and the console in the colours of the start again.
+    std::string show_so_far(const screen& model) override;
     // The console's cursor is placed again before our next output.
     void take_other_text(screen& model, std::string_view text, bool line_feed) override;
     // Up to date, then the prompt below everything drawn, and from its row

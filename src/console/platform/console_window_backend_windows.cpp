@@ -88,6 +88,12 @@ std::string console_window_backend::catch_up(const screen& model) {
     return {};
 }
 
+std::string console_window_backend::show_so_far(const screen& model) {
+    catch_up(model);
+    SetConsoleTextAttribute(out_, startup_);
+    return {};
+}
+
 void console_window_backend::take_other_text(screen& model, std::string_view text, bool) {
     model.write(text);
     model.write("\n");

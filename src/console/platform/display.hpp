@@ -25,6 +25,10 @@ class display {
     // model takes it.
     void report_system_error(screen& model, int error_number);
 
+    // Hands what is drawn so far to a terminal or console at once, in one
+    // write. Plain text waits for the end: it goes out once, whole.
+    void show(const screen& model);
+
     // Hands the finished screen to standard output; the run ends after it.
     void finish(const screen& model);
 

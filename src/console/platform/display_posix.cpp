@@ -3,6 +3,7 @@
 #include "console/backends/plain_text_backend.hpp"
 #include "console/backends/terminal_backend.hpp"
 #include "console/platform/glyph_width_probe.hpp"
+#include "console/platform/held_signals.hpp"
 #include "console/platform/locale_charset.hpp"
 #include "console/platform/report_lines.hpp"
 #include "console/platform/terminal_capabilities.hpp"
@@ -62,6 +63,39 @@ terminal_size size_of(int fd) {
     return {size.ws_col, size.ws_row};
 }
 
+// One burst, whole: no signal of the keyboard or of kill ends or stops the
+// run in the middle of it. Nobody is left to tell when the terminal refuses it.
+void write_burst(int fd, std::string_view bytes) {
+    if (bytes.empty()) return;
+    const held_signals held;
+    write_all(fd, bytes);
+}
+
+volatile std::sig_atomic_t continued = 0;
+
+extern "C" void note_continue(int) {
+    continued = 1;
+}
+
+// After a stop the shell has written on the terminal: the next burst draws
+// every cell again.
+void repaint_after_stop() {
+    struct sigaction on_continue {};
+    on_continue.sa_handler = note_continue;
+    sigemptyset(&on_continue.sa_mask);
+    on_continue.sa_flags = SA_RESTART;
+    sigaction(SIGCONT, &on_continue, nullptr);
+}
+
+// The back end, told first when the run was stopped since its last output.
+backend& after_any_stop(backend& output) {
+    if (continued != 0) {
+        continued = 0;
+        output.forget_shown();
+    }
+    return output;
+}
+
 // A closed standard descriptor would be given to the next file we open, and
 // the screen or the error report would then be written into that file.
 void keep_standard_descriptors_open() {
@@ -118,6 +152,7 @@ display display::for_standard_output() {
                 s->rows = size.rows < screen_rows ? size.rows : screen_rows;
                 s->output = std::make_unique<terminal_backend>(size.rows, drawing_glyphs(set),
                                                                caps.back_colour_erase);
+                repaint_after_stop();
                 // A terminal cannot tell the colours of the cell under its
                 // cursor: the program starts in the terminal's own colours.
                 s->startup = terminal_default_attr;
@@ -143,26 +178,29 @@ void display::report_system_error(screen& model, int error_number) {
     report += error_number == 0 ? "Unknown error" : std::strerror(error_number);
     if (!state_->report_among_output) {
         report += '\n';
-        write_all(STDERR_FILENO, report);
+        write_burst(STDERR_FILENO, report);
         return;
     }
     // In its place among our rows, from the cursor's column, in pieces the
-    // back end can take at once.
+    // back end can take at once, each in the model's colours.
     backend& output = *state_->output;
     const auto lines = report_lines(report, output.room_for_other_text(model));
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const bool last = i + 1 == lines.size();
-        write_all(STDOUT_FILENO, output.catch_up(model));
-        std::string piece(lines[i]);
-        if (last) piece += '\n';
-        write_all(STDERR_FILENO, piece);
+        // The piece lands where the burst before it put the cursor.
+        const held_signals held;
+        write_burst(STDOUT_FILENO, after_any_stop(output).catch_up(model));
+        write_burst(STDERR_FILENO, output.other_text(model, lines[i], last));
         output.take_other_text(model, lines[i], last);
     }
 }
 
-// Nobody is left to tell when the screen itself cannot be written.
+void display::show(const screen& model) {
+    write_burst(STDOUT_FILENO, after_any_stop(*state_->output).show_so_far(model));
+}
+
 void display::finish(const screen& model) {
-    write_all(STDOUT_FILENO, state_->output->finish(model));
+    write_burst(STDOUT_FILENO, after_any_stop(*state_->output).finish(model));
 }
 
 } // namespace quendix

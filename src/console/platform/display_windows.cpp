@@ -17,6 +17,7 @@ struct display::state {
     // The console window's calls where standard output is a console window
     // of 80 x 24 or more, plain text otherwise.
     std::unique_ptr<backend> output;
+    bool window = false;              // the output is the console window's calls
     bool report_among_output = false; // standard error is the same console
     int rows = screen_rows;
     WORD startup = 0x07;
@@ -67,6 +68,40 @@ std::string utf8_of(std::wstring_view wide) {
     return out;
 }
 
+// Ctrl-C, Ctrl-Break or a closed window end the run at once, on a thread of
+// their own: the colours of the start go back first, once the call drawing
+// (if any) is done. Nothing is drawn after it.
+CRITICAL_SECTION drawing;
+HANDLE restore_on = INVALID_HANDLE_VALUE;
+WORD restore_to = 0x07;
+
+BOOL WINAPI restore_colours(DWORD) {
+    EnterCriticalSection(&drawing);
+    SetConsoleTextAttribute(restore_on, restore_to);
+    // Kept: the default handler ends the process with the section held.
+    return FALSE;
+}
+
+void restore_colours_on_break(HANDLE out, WORD startup) {
+    InitializeCriticalSection(&drawing);
+    restore_on = out;
+    restore_to = startup;
+    SetConsoleCtrlHandler(restore_colours, TRUE);
+}
+
+// Draws under the section, so that a break waits for the call to end.
+class drawing_guard {
+  public:
+    drawing_guard() {
+        if (restore_on != INVALID_HANDLE_VALUE) EnterCriticalSection(&drawing);
+    }
+    ~drawing_guard() {
+        if (restore_on != INVALID_HANDLE_VALUE) LeaveCriticalSection(&drawing);
+    }
+    drawing_guard(const drawing_guard&) = delete;
+    drawing_guard& operator=(const drawing_guard&) = delete;
+};
+
 } // namespace
 
 display::display(std::unique_ptr<state> s) : state_(std::move(s)) {}
@@ -96,6 +131,8 @@ display display::for_standard_output() {
                 s->startup = info.wAttributes;
             s->output = std::make_unique<console_window_backend>(
                 s->out, COORD{info.srWindow.Left, info.srWindow.Top}, s->startup);
+            s->window = true;
+            restore_colours_on_break(s->out, s->startup);
         }
     }
     if (!s->output) s->output = std::make_unique<plain_text_backend>();
@@ -128,17 +165,26 @@ void display::report_system_error(screen& model, int error_number) {
     std::size_t from = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const bool last = i + 1 == lines.size();
+        const drawing_guard guard;
         write_text(state_->out, output.catch_up(model));
         std::wstring piece = report.substr(from, lines[i].size());
         from += lines[i].size();
         if (last) piece += L'\n';
         DWORD put = 0;
         WriteConsoleW(state_->err, piece.data(), static_cast<DWORD>(piece.size()), &put, nullptr);
+        // The console keeps the colours of the start between our calls.
+        if (state_->window) SetConsoleTextAttribute(state_->out, state_->startup);
         output.take_other_text(model, lines[i], last);
     }
 }
 
+void display::show(const screen& model) {
+    const drawing_guard guard;
+    write_text(state_->out, state_->output->show_so_far(model));
+}
+
 void display::finish(const screen& model) {
+    const drawing_guard guard;
     write_text(state_->out, state_->output->finish(model));
 }
 

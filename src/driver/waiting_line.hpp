@@ -1,0 +1,17 @@
+#pragma once
+#include "console/console.hpp"
+
+#include <string_view>
+
+namespace quendix {
+
+// While another run holds the directory: the user file's name in yellow and
+// why the run stands still in white, where a failure text would begin,
+// shown at once.
+void show_waiting_line(console& con, std::string_view user_file);
+
+// The lock came or the wait ended: the row blank on black again, ready for
+// whatever comes there next. Drawn with the next burst.
+void blank_waiting_line(console& con);
+
+} // namespace quendix
