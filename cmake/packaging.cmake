@@ -98,7 +98,8 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 # Debian compresses manual pages and changelogs with gzip -9n (no name, no
 # time stamp), so that the package's bytes depend only on its sources.
 find_program(QUENDIX_GZIP gzip REQUIRED)
-foreach(pair IN ITEMS "man/quendix.1|quendix.1.gz" "packaging/changelog.Debian|changelog.Debian.gz")
+foreach(pair IN ITEMS "man/quendix.1|quendix.1.gz" "packaging/changelog.Debian|changelog.Debian.gz"
+                     "README.md|README.md.gz")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 source)
   list(GET pair 1 output)
@@ -108,12 +109,18 @@ foreach(pair IN ITEMS "man/quendix.1|quendix.1.gz" "packaging/changelog.Debian|c
                      DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
 endforeach()
 add_custom_target(quendix_deb_files ALL
-                  DEPENDS ${quendix_deb_dir}/quendix.1.gz ${quendix_deb_dir}/changelog.Debian.gz)
+                  DEPENDS ${quendix_deb_dir}/quendix.1.gz ${quendix_deb_dir}/changelog.Debian.gz
+                          ${quendix_deb_dir}/README.md.gz)
 
 install(TARGETS quendix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${quendix_deb_dir}/quendix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${quendix_deb_dir}/copyright ${quendix_deb_dir}/changelog.Debian.gz
+              ${quendix_deb_dir}/README.md.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quendix)
+# The sample user file as it is, CR LF line ends and all: small, and to be
+# copied before a first try.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/USERINFO.DAT
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quendix/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quendix)
 

@@ -26,6 +26,7 @@ if(QUENDIX_TESTS)
   set(QUENDIX_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
   set(QUENDIX_TEST_BINARY ${CMAKE_BINARY_DIR}/exe/quendix.exe)
   set(QUENDIX_CONSOLE_PROBE_BINARY ${CMAKE_BINARY_DIR}/exe/tests/windows/console_probe.exe)
+  set(QUENDIX_FILE_HOLDER_BINARY ${CMAKE_BINARY_DIR}/exe/tests/windows/file_holder.exe)
   set(QUENDIX_TEST_TARGET quendix_exe)
 
   enable_testing()

@@ -1,21 +1,43 @@
 #include "driver/arguments.hpp"
 
+#include <algorithm>
+
 namespace quendix {
+
+namespace {
+
+bool asks_for_help(std::string_view argument) {
+    return argument == "--help" || argument == "-h" || argument == "-?" || argument == "/?";
+}
+
+std::optional<value_argument> named_value(std::string_view argument) {
+    for (const settable_line& line : settable_lines)
+        if (argument.starts_with(line.option))
+            return value_argument{line.kind, argument.substr(line.option.size())};
+    return std::nullopt;
+}
+
+} // namespace
 
 command_line read_command_line(const std::vector<std::string_view>& arguments) {
     command_line line;
     bool options_ended = false;
     for (std::string_view argument : arguments) {
-        if (!options_ended && argument == "--") {
+        if (options_ended) {
+            line.values.push_back({std::nullopt, argument});
+        } else if (argument == "--") {
             options_ended = true;
-            continue;
+        } else if (asks_for_help(argument)) {
+            line.what = std::max(line.what, request::help);
+        } else if (argument == "--version") {
+            line.what = std::max(line.what, request::version);
+        } else if (argument == "--show") {
+            line.what = std::max(line.what, request::show);
+        } else if (const auto named = named_value(argument)) {
+            line.values.push_back(*named);
+        } else {
+            line.values.push_back({std::nullopt, argument});
         }
-        line.values.push_back(argument);
-        if (options_ended) continue;
-        if (argument == "--help" || argument == "-h" || argument == "-?" || argument == "/?")
-            line.what = request::help;
-        else if (argument == "--version" && line.what != request::help)
-            line.what = request::version;
     }
     return line;
 }
@@ -45,21 +67,21 @@ line_kind kind_of(std::string_view argument) {
     return is_time_left(argument) ? line_kind::time_left : line_kind::security_level;
 }
 
-sorted_arguments sort_arguments(const std::vector<std::string_view>& arguments) {
+sorted_arguments sort_arguments(const std::vector<value_argument>& values) {
     sorted_arguments sorted;
-    for (std::string_view argument : arguments) {
+    for (const value_argument& value : values) {
         // A line break would split the user file's line; a Ctrl-Z ends the
         // file for every later reader.
-        if (argument.find_first_of("\n\r\x1a") != std::string_view::npos) {
+        if (value.text.find_first_of("\n\r\x1a") != std::string_view::npos) {
             sorted.refusal = "A new value cannot contain a line break or a Ctrl-Z\n";
             return sorted;
         }
-        const settable_line& line = settable_line_of(kind_of(argument));
-        if (argument.size() > line.size_limit) {
+        const settable_line& line = settable_line_of(value.named.value_or(kind_of(value.text)));
+        if (value.text.size() > line.size_limit) {
             sorted.refusal = too_long_refusal(line);
             return sorted;
         }
-        sorted.values[line.kind] = argument;
+        sorted.values[line.kind] = value.text;
     }
     return sorted;
 }

@@ -2,25 +2,37 @@
 #include "userfile/settable_lines.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quendix {
 
-// What the command line asks for: help and the version are answered without
-// touching any file; otherwise the values are sorted as below.
-enum class request { values, help, version };
+// What the command line asks for: help, the version and a look at the user
+// file change no file; otherwise the values are sorted as below. In rising
+// order: of two options given, the later one here wins.
+enum class request { values, show, version, help };
+
+// One new value as given: named by its kind ("--time=45" gives the time
+// left "45"), or to be sorted by its leading number.
+struct value_argument {
+    std::optional<line_kind> named;
+    std::string_view text;
+    bool operator==(const value_argument&) const = default;
+};
 
 struct command_line {
     request what = request::values;
-    // Every argument but the first "--", in order.
-    std::vector<std::string_view> values;
+    // The values in order: every argument but the options and the first "--".
+    std::vector<value_argument> values;
 };
 
 // "--help", "-h", "-?" and "/?" ask for help, "--version" for the version,
-// each only before the first "--"; help wins over the version. Any other
-// argument is a value, however it is spelled.
+// "--show" for the values as they are; "--security=LEVEL" and "--time=MINUTES"
+// name a value; each only before the first "--". Help wins over the version,
+// the version over the look. Any other argument is a value, however it is
+// spelled ("--time" without "=" too).
 command_line read_command_line(const std::vector<std::string_view>& arguments);
 
 // The argument's leading integer as the standard text-to-integer conversion
@@ -39,9 +51,10 @@ struct sorted_arguments {
     std::string refusal;
 };
 
-// Sorts the arguments first to last; the last one of a kind wins. An
-// argument too long for its slot, or one that would break the file's lines,
-// is refused, never cut.
-sorted_arguments sort_arguments(const std::vector<std::string_view>& arguments);
+// Sorts the values first to last, a named one by its name and any other by
+// its leading number; the last one of a kind wins, an empty one included. A
+// value too long for its line, or one that would break the file's lines, is
+// refused, never cut.
+sorted_arguments sort_arguments(const std::vector<value_argument>& values);
 
 } // namespace quendix

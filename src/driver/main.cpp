@@ -10,7 +10,9 @@
 #include "userfile/file_failure.hpp"
 #include "userfile/file_names.hpp"
 #include "userfile/rotate_files.hpp"
+#include "userfile/show_user_info.hpp"
 #include "userfile/update_user_info.hpp"
+#include "userfile/wait_while_held.hpp"
 
 #include <chrono>
 #include <string>
@@ -18,6 +20,21 @@
 #include <vector>
 
 using namespace quendix;
+
+namespace {
+
+// An argument that cannot be taken: why in white, "Program Aborting" in light
+// red, then the failure ending; nothing has been looked at.
+[[noreturn]] void refuse(console& con, text_attr startup_attribute, std::string_view why) {
+    con.begin_failure_text();
+    con.set_text_colour(white);
+    con.write_text(why);
+    con.set_text_colour(light_red);
+    con.write_text("Program Aborting\n");
+    failure_ending(con, startup_attribute);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const std::string version_text = derive_version_text(revision_keyword);
@@ -32,18 +49,14 @@ int main(int argc, char** argv) {
     con.clear_screen();
     draw_banner(con, version_text);
 
-    if (line.what == request::help) show_usage(con, startup_attribute, 0);
-    if (line.values.empty()) show_usage(con, startup_attribute, 1);
+    if (line.what == request::help) show_help(con, startup_attribute);
+    // A look changes nothing: a value given with it would be ignored unseen.
+    if (line.what == request::show && !line.values.empty())
+        refuse(con, startup_attribute, "--show takes no values\n");
+    if (line.what != request::show && line.values.empty()) show_usage(con, startup_attribute);
 
     const sorted_arguments sorted = sort_arguments(line.values);
-    if (!sorted.refusal.empty()) {
-        con.begin_failure_text();
-        con.set_text_colour(white);
-        con.write_text(sorted.refusal);
-        con.set_text_colour(light_red);
-        con.write_text("Program Aborting\n");
-        failure_ending(con, startup_attribute);
-    }
+    if (!sorted.refusal.empty()) refuse(con, startup_attribute, sorted.refusal);
 
     // The banner is up before any file is looked at, however long that takes.
     con.show_now();
@@ -59,17 +72,29 @@ int main(int argc, char** argv) {
         con.write_text("Program Aborting\n");
         failure_ending(con, startup_attribute);
     }
+    // Reads as another program of the board would: no lock, no wait.
+    if (line.what == request::show) show_user_info(con, startup_attribute, *names);
 
+    // Another run and a program holding the user file are waited for ten
+    // seconds in all.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     // Held until the process ends, so that runs at once take turns.
     bool waited = false;
-    const fs::directory_lock lock = fs::lock_current_directory(std::chrono::seconds(10), [&] {
-        waited = true;
-        show_waiting_line(con, names->user_file);
-    });
+    const fs::directory_lock lock =
+        fs::lock_current_directory(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       deadline - std::chrono::steady_clock::now()),
+                                   [&] {
+                                       waited = true;
+                                       show_waiting_line(con, names->user_file);
+                                   });
     if (waited) blank_waiting_line(con);
     if (lock == fs::directory_lock::busy)
         abort_on_other_run(con, startup_attribute, names->user_file);
     if (waited) con.show_now();
+    // Looked at before the update opens the user file: from then on our own
+    // handle holds it as well.
+    if (!wait_while_held(names->user_file, deadline))
+        abort_on_held_file(con, startup_attribute, names->user_file);
 
     const file_handle user_file = update_user_info(con, startup_attribute, *names, sorted.values);
     rotate_files(con, startup_attribute, *names, user_file);

@@ -51,6 +51,11 @@ bool close_file(file_handle file);
 
 bool remove_file(const char* name);
 
+// Whether another program holds the file open, which on Windows keeps it
+// from being replaced, whatever the holder shares; a POSIX system replaces
+// an open file all the same.
+bool held_open(const char* name);
+
 // How the replaced user file came to be kept under the backup's name.
 enum class kept_as {
     second_name, // a hard link: the user file never left its name

@@ -256,6 +256,10 @@ bool remove_file(const char* name) {
     return unlink(name) == 0;
 }
 
+bool held_open(const char*) {
+    return false;
+}
+
 kept_as keep_as_backup(const char* user_file, file_handle opened, const char* backup) {
     if (link(user_file, backup) == 0) return kept_as::second_name;
     if (!hard_links_refused(errno)) return kept_as::failed;

@@ -252,6 +252,19 @@ bool remove_file(const char* name) {
     return DeleteFileW(wide_name(name));
 }
 
+bool held_open(const char* name) {
+    // A file open elsewhere cannot be replaced, even by a holder that shares
+    // deletion: so nothing is shared here, and any holder refuses the open.
+    // Whoever opens the file in this instant is refused too, as by any open
+    // for deleting, so the handle is closed at once.
+    const HANDLE handle =
+        CreateFileW(wide_name(name), DELETE, 0, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+    CloseHandle(handle);
+    return false;
+}
+
 kept_as keep_as_backup(const char* user_file, file_handle opened, const char* backup) {
     const wide_name to(backup);
     if (CreateHardLinkW(to, wide_name(user_file), nullptr)) return kept_as::second_name;

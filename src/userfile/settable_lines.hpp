@@ -16,16 +16,17 @@ enum class line_kind : std::size_t { security_level, time_left };
 
 struct settable_line {
     line_kind kind;
-    int line_number;        // 1-based, among the user file's lines
-    std::size_t size_limit; // characters a new value may have at most
-    std::string_view noun;  // as a sentence names it: "security level"
-    std::string_view label; // as the report names it: "Security Level"
-    int report_row;         // the old value on this row, the new one below it
+    int line_number;         // 1-based, among the user file's lines
+    std::size_t size_limit;  // characters a new value may have at most
+    std::string_view noun;   // as a sentence names it: "security level"
+    std::string_view label;  // as the report names it: "Security Level"
+    int report_row;          // the old value on this row, the new one below it
+    std::string_view option; // names a value of this kind: "--time=45"
 };
 
 inline constexpr std::array<settable_line, 2> settable_lines{{
-    {line_kind::security_level, 12, 24, "security level", "Security Level", 12},
-    {line_kind::time_left, 8, 9, "time left", "Time Left", 14},
+    {line_kind::security_level, 12, 24, "security level", "Security Level", 12, "--security="},
+    {line_kind::time_left, 8, 9, "time left", "Time Left", 14, "--time="},
 }};
 
 constexpr const settable_line& settable_line_of(line_kind kind) {

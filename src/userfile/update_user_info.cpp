@@ -5,64 +5,26 @@
 #include "userfile/file_failure.hpp"
 #include "userfile/file_system.hpp"
 #include "userfile/line_reader.hpp"
+#include "userfile/value_rows.hpp"
 
 #include <string>
 
 namespace quendix {
 namespace {
 
-constexpr int report_column = 20;
-// No report shows more of an old value than a row holds.
-constexpr std::size_t shown_at_most = screen_columns;
-
-// The old value as far as its row reaches: a long line is cut at the screen's
-// edge instead of wrapping under the labels. Its line feed shows nothing.
-std::string_view visible_part(std::string_view value, std::size_t label_size) {
-    if (!value.empty() && value.back() == '\n') value.remove_suffix(1);
-    const std::size_t room = shown_at_most - (report_column - 1) - label_size;
-    return value.substr(0, room);
-}
-
-// "Old <label>: " and the old value, on the row below "New <label>: " and
+// "Old <label>: " and the old value, on the row above "New <label>: " and
 // the new one.
 void show_change(console& con, const settable_line& line, std::string_view old_value,
                  std::string_view new_value) {
-    const std::size_t label_size = std::string_view("Old : ").size() + line.label.size();
-    con.move_cursor(report_column, line.report_row);
+    show_value_row(con, line.report_row, "Old ", line.label, old_value);
     con.set_text_colour(light_cyan);
-    con.write_text("Old ");
-    con.write_text(line.label);
-    con.write_text(": ");
-    con.set_text_colour(white);
-    con.write_text(visible_part(old_value, label_size));
-    con.set_text_colour(light_cyan);
-    con.move_cursor(report_column, line.report_row + 1);
+    con.move_cursor(value_column, line.report_row + 1);
     con.write_text("New ");
     con.write_text(line.label);
     con.write_text(": ");
     con.set_text_colour(white);
     con.write_text(new_value);
     con.write_text("\n");
-}
-
-[[noreturn]] void abort_short_file(console& con, text_attr startup_attribute, const char* name,
-                                   int lines_read) {
-    con.begin_failure_text();
-    con.set_text_colour(light_red);
-    con.write_text("Unexpected end of file\n");
-    con.set_text_colour(yellow);
-    con.write_text(name);
-    con.write_text(" ");
-    con.set_text_colour(light_red);
-    con.write_text("should have ");
-    con.set_text_colour(white);
-    con.write_text(std::to_string(lines_in_user_file) + " ");
-    con.set_text_colour(light_red);
-    con.write_text("lines, I only counted ");
-    con.set_text_colour(white);
-    con.write_text(std::to_string(lines_read));
-    con.write_text("\n");
-    failure_ending(con, startup_attribute);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // seen through the user file the run installs and the screen it leaves.
 #include "e2e/e2e_support.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace quendix::e2e {
@@ -55,29 +56,47 @@ const std::string forty_digits_one = "123456789012345678901234"
 
 INSTANTIATE_TEST_SUITE_P(
     EndToEnd, EndToEndArgumentSorting,
-    ::testing::Values(sorting_case{"LevelThenTime", {"V-SYSOP", "45"}, {"V-SYSOP", "45"}},
-                      sorting_case{"TimeThenLevel", {"45", "V-SYSOP"}, {"V-SYSOP", "45"}},
-                      sorting_case{"ZeroIsALevel", {"0"}, {"0", ""}},
-                      sorting_case{"DoubleZeroIsALevel", {"00"}, {"00", ""}},
-                      sorting_case{"MinusZeroIsALevel", {"-0"}, {"-0", ""}},
-                      sorting_case{"PlusZeroIsALevel", {"+0"}, {"+0", ""}},
-                      sorting_case{"LettersBehindDigitsStayInTheTime", {"45min"}, {"", "45min"}},
-                      sorting_case{"NegativeTimeAsTyped", {"-5"}, {"", "-5"}},
-                      sorting_case{"SixteenBitWrapToZeroIsALevel", {"65536"}, {"65536", ""}},
-                      sorting_case{"TwiceSixteenBitWrapIsALevel", {"131072"}, {"131072", ""}},
-                      sorting_case{"SixteenBitWrapToOneIsATime", {"65537"}, {"", "65537"}},
-                      sorting_case{"LeadingBlankSkipped", {" 45"}, {"", " 45"}},
-                      sorting_case{"LeadingTabSkipped", {"\t7"}, {"", "\t7"}},
-                      sorting_case{"SecondTimeWins", {"10", "20"}, {"", "20"}},
-                      sorting_case{"SecondLevelWins", {"ABC", "XYZ"}, {"XYZ", ""}},
-                      sorting_case{
-                          "LaterOfEachKindWins", {"10", "ABC", "20", "XYZ"}, {"XYZ", "20"}},
-                      sorting_case{"LevelOfTwentyFourCharacters",
-                                   {"ABCDEFGHIJKLMNOPQRSTUVWX"},
-                                   {"ABCDEFGHIJKLMNOPQRSTUVWX", ""}},
-                      sorting_case{"TimeOfNineCharacters", {"123456789"}, {"", "123456789"}},
-                      sorting_case{"OneEmptyArgument", {""}, {"", ""}},
-                      sorting_case{"AllArgumentsEmpty", {"", ""}, {"", ""}}),
+    ::testing::Values(
+        sorting_case{"LevelThenTime", {"V-SYSOP", "45"}, {"V-SYSOP", "45"}},
+        sorting_case{"TimeThenLevel", {"45", "V-SYSOP"}, {"V-SYSOP", "45"}},
+        sorting_case{"ZeroIsALevel", {"0"}, {"0", ""}},
+        sorting_case{"DoubleZeroIsALevel", {"00"}, {"00", ""}},
+        sorting_case{"MinusZeroIsALevel", {"-0"}, {"-0", ""}},
+        sorting_case{"PlusZeroIsALevel", {"+0"}, {"+0", ""}},
+        sorting_case{"LettersBehindDigitsStayInTheTime", {"45min"}, {"", "45min"}},
+        sorting_case{"NegativeTimeAsTyped", {"-5"}, {"", "-5"}},
+        sorting_case{"SixteenBitWrapToZeroIsALevel", {"65536"}, {"65536", ""}},
+        sorting_case{"TwiceSixteenBitWrapIsALevel", {"131072"}, {"131072", ""}},
+        sorting_case{"SixteenBitWrapToOneIsATime", {"65537"}, {"", "65537"}},
+        sorting_case{"LeadingBlankSkipped", {" 45"}, {"", " 45"}},
+        sorting_case{"LeadingTabSkipped", {"\t7"}, {"", "\t7"}},
+        sorting_case{"SecondTimeWins", {"10", "20"}, {"", "20"}},
+        sorting_case{"SecondLevelWins", {"ABC", "XYZ"}, {"XYZ", ""}},
+        sorting_case{"LaterOfEachKindWins", {"10", "ABC", "20", "XYZ"}, {"XYZ", "20"}},
+        sorting_case{"LevelOfTwentyFourCharacters",
+                     {"ABCDEFGHIJKLMNOPQRSTUVWX"},
+                     {"ABCDEFGHIJKLMNOPQRSTUVWX", ""}},
+        sorting_case{"TimeOfNineCharacters", {"123456789"}, {"", "123456789"}},
+        sorting_case{"OneEmptyArgument", {""}, {"", ""}},
+        sorting_case{"AllArgumentsEmpty", {"", ""}, {"", ""}},
+        // Named: the kind whatever the leading number.
+        sorting_case{"NumericLevelNamed", {"--security=100"}, {"100", ""}},
+        sorting_case{"ZeroTimeNamed", {"--time=0"}, {"", "0"}},
+        sorting_case{"BothNamedNumbers", {"--time=0", "--security=255"}, {"255", "0"}},
+        sorting_case{"LetteredTimeNamed", {"--time=V-SYSOP"}, {"", "V-SYSOP"}},
+        sorting_case{"LevelOfTenDigitsNamed", {"--security=1234567890"}, {"1234567890", ""}},
+        sorting_case{"NamedLevelBesideAnUnnamedTime", {"45", "--security=100"}, {"100", "45"}},
+        // Empty: that value stays, and alone it is a run as `""` is.
+        sorting_case{"EmptyNamedTimeAlone", {"--time="}, {"", ""}},
+        sorting_case{"EmptyNamedTimeKeepsTheLevel", {"--security=100", "--time="}, {"100", ""}},
+        // The last one of a kind wins, named or not.
+        sorting_case{"LaterNamedLevelWins", {"--security=10", "--security=20"}, {"20", ""}},
+        sorting_case{
+            "UnnamedLevelAfterANamedOneWins", {"--security=10", "V-SYSOP"}, {"V-SYSOP", ""}},
+        sorting_case{"EmptyNamedTimeAfterATimeLeavesTheTime", {"45", "--time="}, {"", ""}},
+        // Not names: "=" missing, or after "--".
+        sorting_case{"NameWithoutEqualsIsALevel", {"--time"}, {"--time", ""}},
+        sorting_case{"NameAfterTheEndOfOptionsIsALevel", {"--", "--time=45"}, {"--time=45", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct refusal_case {
@@ -157,8 +176,59 @@ INSTANTIATE_TEST_SUITE_P(
         refusal("LineFeedInATime", {"45\n"}, line_break),
         refusal("CarriageReturnInATime", {"4\r5"}, line_break),
         refusal("CtrlZAlone", {"\x1a"}, line_break),
-        refusal("CtrlZBehindAGoodArgument", {"V-SYSOP", "V-\x1a"}, line_break)),
+        refusal("CtrlZBehindAGoodArgument", {"V-SYSOP", "V-\x1a"}, line_break),
+        // A named value has its kind's limit, whatever it looks like.
+        refusal("NamedLevelOfTwentyFiveCharacters", {"--security=1234567890123456789012345"},
+                level_too_long),
+        refusal("NamedTimeOfTenCharacters", {"--time=ABCDEFGHIJ"}, time_too_long),
+        refusal("NamedTimeOfTenDigitsZero", {"--time=0000000000"}, time_too_long),
+        refusal("LineFeedInANamedLevel", {"--security=V-\nSYSOP"}, line_break),
+        refusal("EarlierNamedValueTooLong", {"--time=1234567890", "--time=45"}, time_too_long)),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The .BAT file the manual shows: an empty %2 leaves the time left, and a
+// level that is a number is set as one.
+TEST(EndToEndBatchFile, NamedValuesFromItsArguments) {
+    if (!testing::windows_build()) GTEST_SKIP() << "a .BAT file needs the Windows build";
+    scratch_dir dir;
+    const std::string original = testing::sample_text();
+    dir.write("USERINFO.DAT", original);
+    std::string program = "Z:" + std::string(QUENDIX_BINARY);
+    std::replace(program.begin(), program.end(), '/', '\\');
+    dir.write("SETUSER.BAT", "@ECHO OFF\r\n" + program +
+                                 " --security=%1 --time=%2 >> LOG.TXT 2>&1\r\n"
+                                 "IF ERRORLEVEL 1 ECHO quendix failed\r\n");
+    const auto run_batch = [&](std::vector<std::string> args) {
+        std::vector<std::string> argv = testing::quendix_command();
+        argv.back() = "cmd";
+        argv.insert(argv.end(), {"/c", "SETUSER.BAT"});
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testing::run_process(dir.path(), argv);
+    };
+
+    const auto first = run_batch({"100"});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.out, "");
+    std::vector<std::string> lines = sample_lines();
+    lines[11] = "100";
+    EXPECT_EQ(dir.read("USERINFO.DAT"), dos_lines(lines));
+
+    const auto second = run_batch({"255", "0"});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.out, "");
+    lines[11] = "255";
+    lines[7] = "0";
+    EXPECT_EQ(dir.read("USERINFO.DAT"), dos_lines(lines));
+
+    expected_screen one;
+    put_security_level_report(one, U"V-USER", U"100");
+    put_all_done(one);
+    expected_screen two;
+    put_security_level_report(two, U"100", U"255");
+    put_time_left_report(two, U"30", U"0");
+    put_all_done(two);
+    EXPECT_EQ(dir.read("LOG.TXT"), one.plain() + two.plain());
+}
 
 } // namespace
 } // namespace quendix::e2e

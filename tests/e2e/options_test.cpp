@@ -1,5 +1,6 @@
 // Help, the version and "--": the options answer without touching the
-// directory, and "--" turns everything behind it into values.
+// directory, and "--" turns everything behind it into values. Help wins over
+// the version, and both over "--show".
 #include "e2e/e2e_support.hpp"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ using testing::run_quendix;
 using testing::scratch_dir;
 
 enum class outcome {
-    help,    // the usage screen, status 0
+    help,    // the usage screen and the options, status 0
     usage,   // the usage screen, status 1
     version, // one line, status 0
     run,     // a completed run with the values below
@@ -29,9 +30,10 @@ void PrintTo(const option_case& c, std::ostream* os) {
     *os << c.name;
 }
 
-std::string usage_screen() {
+std::string usage_screen(outcome expected) {
     expected_screen screen;
     put_usage(screen);
+    if (expected == outcome::help) put_options(screen);
     return screen.plain();
 }
 
@@ -56,7 +58,7 @@ TEST_P(EndToEndOptions, AnswersOrRuns) {
     case outcome::help:
     case outcome::usage:
         EXPECT_EQ(result.status, c.expected == outcome::help ? 0 : 1);
-        EXPECT_EQ(result.out, usage_screen());
+        EXPECT_EQ(result.out, usage_screen(c.expected));
         break;
     case outcome::version:
         EXPECT_EQ(result.status, 0);
@@ -100,6 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
         option_case{"Version", {"--version"}, outcome::version},
         option_case{"VersionAmongValues", {"V-SYSOP", "--version", "45"}, outcome::version},
         option_case{"VersionBeforeTheEndOfOptions", {"--version", "--", "-h"}, outcome::version},
+        // A look is not taken when help or the version is asked for, and the
+        // values beside it are not judged.
+        option_case{"HelpWinsOverTheLook", {"--show", "--help"}, outcome::help},
+        option_case{"HelpWinsOverTheLookWithValues", {"-h", "--show", "V-SYSOP"}, outcome::help},
+        option_case{"VersionWinsOverTheLook", {"--show", "--version"}, outcome::version},
+        option_case{"VersionWinsOverTheLookWithValues",
+                    {"--version", "--show", "--time=45"},
+                    outcome::version},
+        option_case{"HelpWinsOverAll", {"--show", "--version", "/?"}, outcome::help},
         option_case{"EndOfOptionsAlone", {"--"}, outcome::usage},
         option_case{
             "HelpAfterTheEndOfOptions", {"--", "--help", "45"}, outcome::run, {"--help", "45"}},
@@ -115,8 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
         option_case{"DashNumberIsATime", {"-5"}, outcome::run, {"", "-5"}},
         option_case{"CapitalHelpIsALevel", {"--HELP"}, outcome::run, {"--HELP", ""}},
         option_case{"HelpWithSuffixIsALevel", {"--helpme"}, outcome::run, {"--helpme", ""}},
+        option_case{"VersionWithValueIsALevel", {"--version=1"}, outcome::run, {"--version=1", ""}},
         option_case{
-            "VersionWithValueIsALevel", {"--version=1"}, outcome::run, {"--version=1", ""}}),
+            "ShowAfterTheEndOfOptionsIsALevel", {"--", "--show"}, outcome::run, {"--show", ""}},
+        option_case{"ShowWithValueIsALevel", {"--show=1"}, outcome::run, {"--show=1", ""}},
+        option_case{"CapitalShowIsALevel", {"--SHOW"}, outcome::run, {"--SHOW", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

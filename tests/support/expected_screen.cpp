@@ -105,6 +105,29 @@ void put_usage(expected_screen& screen) {
              colour::light_cyan);
 }
 
+void put_options(expected_screen& screen) {
+    // Help is asked for on Windows as its commands are, and its manual is the
+    // README.txt beside the program.
+    const bool windows = windows_build();
+    screen
+        .put(12, 18,
+             {{U"Options: ", colour::light_green},
+              {windows ? U"--security=LEVEL --time=MINUTES --show --version /? --;"
+                       : U"--security=LEVEL --time=MINUTES --show --version --help --;",
+               colour::white}})
+        .put(21, 19, windows ? U"see README.txt" : U"see quendix(1)", colour::light_cyan);
+}
+
+void put_shown_values(expected_screen& screen, std::u32string_view security_level,
+                      std::u32string_view time_left) {
+    screen
+        .put(20, 12,
+             {{U"Security Level: ", colour::light_cyan},
+              {std::u32string(security_level), colour::white}})
+        .put(20, 14,
+             {{U"Time Left: ", colour::light_cyan}, {std::u32string(time_left), colour::white}});
+}
+
 void put_report(expected_screen& screen, const set_line& line, std::u32string_view old_value,
                 std::u32string_view new_value) {
     const std::u32string label(line.label);

@@ -69,6 +69,13 @@ std::u32string shown(std::string_view text);
 
 // The usage text on rows 12 to 17, the command named as it is typed.
 void put_usage(expected_screen& screen);
+// What help adds below the usage text: the options on rows 18 and 19.
+void put_options(expected_screen& screen);
+
+// The values as `--show` shows them: the security level on row 12, the
+// time left on row 14, each behind its label.
+void put_shown_values(expected_screen& screen, std::u32string_view security_level,
+                      std::u32string_view time_left);
 
 // The old and new value of a set line, on its report row and the one below.
 void put_report(expected_screen& screen, const set_line& line, std::u32string_view old_value,

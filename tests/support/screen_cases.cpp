@@ -103,10 +103,60 @@ std::vector<screen_case> screen_cases() {
          put_sample,
          {"V-SYSOP", "--help", "45"},
          0,
-         draw_usage,
+         [](expected_screen& screen, std::u32string_view) {
+             put_usage(screen);
+             put_options(screen);
+         },
          {},
-         18,
+         20,
          only_the_sample_untouched},
+        // The values as they are, each label where the update shows the old
+        // value's; nothing is made or changed.
+        {"Show",
+         put_sample,
+         {"--show"},
+         0,
+         [](expected_screen& screen, std::u32string_view) {
+             put_shown_values(screen, U"V-USER", U"30");
+         },
+         {},
+         15,
+         only_the_sample_untouched},
+        {"ShowWithAValue",
+         put_sample,
+         {"--show", "V-SYSOP"},
+         1,
+         [](expected_screen& screen, std::u32string_view) {
+             put_refusal(screen, U"--show takes no values");
+         },
+         {},
+         14,
+         only_the_sample_untouched},
+        // Nothing but the message: the values are shown only from a whole file.
+        {"ShowTenLineUserFile",
+         [](const scratch_dir& dir) {
+             std::vector<std::string> lines = sample_lines();
+             lines.resize(10);
+             dir.write("USERINFO.DAT", dos_lines(lines));
+         },
+         {"--show"},
+         1,
+         [](expected_screen& screen, std::u32string_view) {
+             put_short_file_at_banner(screen, "USERINFO.DAT", 10);
+         },
+         {},
+         14,
+         [](const scratch_dir& dir) { EXPECT_EQ(dir.names(), names{"USERINFO.DAT"}); }},
+        // Control bytes from the file are glyphs here too.
+        {"ShowHostileBytes",
+         sample_with_values({hostile_security_level, hostile_time_left}),
+         {"--show"},
+         0,
+         [](expected_screen& screen, std::u32string_view) {
+             put_shown_values(screen, U"←[2J←]0;title•◘○⌂¢Ç░╔ß■\u00A0☺♂♀▼", U"←c←[?25l♫←(0q☼ x");
+         },
+         {},
+         15},
         // Every failure text starts at column 20 two rows below what is
         // drawn, and each of its lines at column 20 of the next row.
         {"MissingUserFile",

@@ -143,8 +143,8 @@ TEST(WindowsConsoleScrollback, EarlierLinesReachTheTerminalsScrollback) {
 }
 
 // Another program of the board holding a file open, as Windows programs do,
-// without letting it be deleted or replaced: the run fails at that step and
-// the user file stays whole.
+// without letting it be deleted or replaced: the run stops and the user file
+// stays whole. A held user file is waited for first, and nothing is made.
 struct held_case {
     const char* name;
     const char* held;
@@ -169,13 +169,18 @@ TEST_P(WindowsHeldFile, StopsTheRunAndKeepsTheUserFile) {
     EXPECT_EQ(found.at("status"), "1");
     EXPECT_EQ(found.at("attribute"), "07");
     EXPECT_EQ(dir.read("USERINFO.DAT"), original);
-    EXPECT_EQ(dir.read("USERINFO.NEW"), typical_result());
-    EXPECT_EQ(dir.read("USERINFO.BAK"), c.old_backup ? "an older backup\r\n" : original);
+    if (c.held == std::string("USERINFO.DAT")) {
+        EXPECT_FALSE(dir.exists("USERINFO.NEW"));
+        EXPECT_FALSE(dir.exists("USERINFO.BAK"));
+    } else {
+        EXPECT_EQ(dir.read("USERINFO.NEW"), typical_result());
+        EXPECT_EQ(dir.read("USERINFO.BAK"), "an older backup\r\n");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowsHeldFile,
                          ::testing::Values(
-                             // The replace of the user file is refused.
+                             // The user file cannot be replaced.
                              held_case{"UserFileHeld", "USERINFO.DAT", false},
                              // The deletion of the old backup is refused.
                              held_case{"OldBackupHeld", "USERINFO.BAK", true}),

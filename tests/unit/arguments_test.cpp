@@ -4,6 +4,15 @@
 
 using namespace quendix;
 
+namespace {
+
+// The values of a command line as the run sorts them.
+sorted_arguments sorted_values(const std::vector<std::string_view>& args) {
+    return sort_arguments(read_command_line(args).values);
+}
+
+} // namespace
+
 TEST(Arguments, LeadingNumberAsSixteenBitValue) {
     struct row {
         const char* text;
@@ -55,9 +64,33 @@ TEST(Arguments, SortedByKindLastOneWins) {
         {{"A", "B"}, "B", ""},
         {{"", ""}, "", ""},
         {{"V-SYSOP", ""}, "", ""},
+        // Named: the kind whatever the leading number.
+        {{"--security=100"}, "100", ""},
+        {{"--security=100", "--time=0"}, "100", "0"},
+        {{"--time=0", "--security=100"}, "100", "0"},
+        {{"--time=V-SYSOP"}, "", "V-SYSOP"},
+        {{"--security=-5", "--time=65536"}, "-5", "65536"},
+        {{"--security="}, "", ""},
+        // An empty named value leaves only its own kind as it is.
+        {{"--security=100", "--time="}, "100", ""},
+        {{"45", "--time="}, "", ""},
+        // The last one of a kind wins, named or not.
+        {{"--security=10", "--security=20"}, "20", ""},
+        {{"--security=10", "V-SYSOP"}, "V-SYSOP", ""},
+        {{"V-SYSOP", "--security=10"}, "10", ""},
+        {{"--time=5", "45"}, "", "45"},
+        {{"--security==", "--time=="}, "=", "="},
+        {{"--security=--time=5"}, "--time=5", ""},
+        // Without "=", in other letters, or after "--": values sorted as ever.
+        {{"--security", "--time"}, "--time", ""},
+        {{"--SECURITY=100"}, "--SECURITY=100", ""},
+        {{"--", "--security=100"}, "--security=100", ""},
+        {{"--", "--time=45"}, "--time=45", ""},
+        {{"-security=100"}, "-security=100", ""},
     };
     for (const auto& c : cases) {
-        const auto sorted = sort_arguments(c.args);
+        SCOPED_TRACE(c.args.empty() ? "" : c.args.front());
+        const auto sorted = sorted_values(c.args);
         EXPECT_EQ(sorted.refusal, "");
         EXPECT_EQ(sorted.values[line_kind::security_level], c.security_level);
         EXPECT_EQ(sorted.values[line_kind::time_left], c.time_left);
@@ -70,7 +103,7 @@ TEST(Arguments, TooLongOrLineBreakingValuesAreRefused) {
     const std::string time9 = "123456789";
     const std::string time10 = "1234567890";
     struct row {
-        std::vector<std::string_view> args;
+        std::vector<std::string> args;
         std::string_view refusal;
     };
     const std::string_view long_level = "A security level can have at most 24 characters\n";
@@ -88,41 +121,80 @@ TEST(Arguments, TooLongOrLineBreakingValuesAreRefused) {
         {{"45\n"}, breaks},
         {{"V\rX"}, breaks},
         {{"V\x1a"}, breaks},
+        // A named value has the limit of its kind, whatever it looks like.
+        {{"--security=" + level24}, ""},
+        {{"--security=" + level25}, long_level},
+        {{"--security=1234567890"}, ""},
+        {{"--time=" + time9}, ""},
+        {{"--time=" + time10}, long_time},
+        {{"--time=ABCDEFGHIJ"}, long_time},
+        {{"--time=4\n5"}, breaks},
+        {{"--security=\x1a"}, breaks},
+        {{"--time=" + time10, "--time=45"}, long_time},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(sort_arguments(c.args).refusal, c.refusal) << c.args.front();
+        EXPECT_EQ(sorted_values({c.args.begin(), c.args.end()}).refusal, c.refusal)
+            << c.args.front();
+}
+
+// A value to be sorted, and values named by their kind.
+value_argument unnamed(std::string_view text) {
+    return {std::nullopt, text};
+}
+value_argument level(std::string_view text) {
+    return {line_kind::security_level, text};
+}
+value_argument minutes(std::string_view text) {
+    return {line_kind::time_left, text};
 }
 
 TEST(Arguments, OptionsBeforeTheFirstEndOfOptions) {
     struct row {
         std::vector<std::string_view> args;
         request what;
-        std::vector<std::string_view> values;
+        std::vector<value_argument> values;
     };
     const row cases[] = {
         {{}, request::values, {}},
-        {{"V-SYSOP", "45"}, request::values, {"V-SYSOP", "45"}},
-        {{"--help"}, request::help, {"--help"}},
-        {{"45", "-h"}, request::help, {"45", "-h"}},
-        {{"-?"}, request::help, {"-?"}},
-        {{"/?"}, request::help, {"/?"}},
-        {{"--version"}, request::version, {"--version"}},
-        {{"--version", "--help"}, request::help, {"--version", "--help"}},
-        {{"--help", "--version"}, request::help, {"--help", "--version"}},
+        {{"V-SYSOP", "45"}, request::values, {unnamed("V-SYSOP"), unnamed("45")}},
+        {{"--help"}, request::help, {}},
+        {{"45", "-h"}, request::help, {unnamed("45")}},
+        {{"-?"}, request::help, {}},
+        {{"/?"}, request::help, {}},
+        {{"--version"}, request::version, {}},
+        {{"--show"}, request::show, {}},
+        // Help over the version over the look, in any order.
+        {{"--version", "--help"}, request::help, {}},
+        {{"--help", "--version"}, request::help, {}},
+        {{"--show", "--version"}, request::version, {}},
+        {{"--version", "--show"}, request::version, {}},
+        {{"--show", "-h"}, request::help, {}},
+        {{"-h", "--show"}, request::help, {}},
+        {{"--show", "--version", "/?"}, request::help, {}},
         {{"--"}, request::values, {}},
-        {{"--", "--help", "45"}, request::values, {"--help", "45"}},
-        {{"--", "--version"}, request::values, {"--version"}},
-        {{"--version", "--", "-h"}, request::version, {"--version", "-h"}},
-        {{"A", "--", "--", "B"}, request::values, {"A", "--", "B"}},
-        {{"-x", "-5", "--HELP", "-help", "--ver", "/h", "-", ""},
+        {{"--", "--help", "45"}, request::values, {unnamed("--help"), unnamed("45")}},
+        {{"--", "--version"}, request::values, {unnamed("--version")}},
+        {{"--", "--show"}, request::values, {unnamed("--show")}},
+        {{"--show", "--"}, request::show, {}},
+        {{"--show", "--", ""}, request::show, {unnamed("")}},
+        {{"--show", "--time="}, request::show, {minutes("")}},
+        {{"--version", "--", "-h"}, request::version, {unnamed("-h")}},
+        {{"A", "--", "--", "B"}, request::values, {unnamed("A"), unnamed("--"), unnamed("B")}},
+        {{"--security=100", "--time=0", "V"},
          request::values,
-         {"-x", "-5", "--HELP", "-help", "--ver", "/h", "-", ""}},
+         {level("100"), minutes("0"), unnamed("V")}},
+        {{"--time=", "--security="}, request::values, {minutes(""), level("")}},
+        {{"-x", "-5", "--HELP", "-help", "--ver", "/h", "-", "", "--SHOW", "--show=1", "--time"},
+         request::values,
+         {unnamed("-x"), unnamed("-5"), unnamed("--HELP"), unnamed("-help"), unnamed("--ver"),
+          unnamed("/h"), unnamed("-"), unnamed(""), unnamed("--SHOW"), unnamed("--show=1"),
+          unnamed("--time")}},
     };
     for (const auto& c : cases) {
         const command_line line = read_command_line(c.args);
         std::string shown;
         for (auto a : c.args) (shown += a) += ' ';
         EXPECT_EQ(line.what, c.what) << shown;
-        EXPECT_EQ(line.values, c.values) << shown;
+        EXPECT_TRUE(line.values == c.values) << shown;
     }
 }

@@ -63,8 +63,7 @@ glyph_encoder::glyph_encoder(const std::array<std::uint8_t, 256>& own_byte, fram
     }
 }
 
-char* glyph_encoder::put(std::string_view bytes, char* out) const {
-    if (as_utf8_) return put_cp437_utf8(bytes, out);
+char* glyph_encoder::put_from_table(std::string_view bytes, char* out) const {
     // Each glyph copied whole, four bytes at a time.
     for (const char c : bytes) {
         const encoded_glyph& g = table_[static_cast<std::uint8_t>(c)];

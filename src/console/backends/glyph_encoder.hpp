@@ -48,9 +48,13 @@ class glyph_encoder {
     // Writes the glyphs from `out` on, which must have room for three bytes
     // a glyph and one more; returns the end of what it wrote. For plain
     // text: the encoder must not use the line-drawing set.
-    char* put(std::string_view bytes, char* out) const;
+    char* put(std::string_view bytes, char* out) const {
+        return as_utf8_ ? put_cp437_utf8(bytes, out) : put_from_table(bytes, out);
+    }
 
   private:
+    char* put_from_table(std::string_view bytes, char* out) const;
+
     bool as_utf8_ = true;
     frame_glyphs frame_ = frame_glyphs::unicode;
     std::array<encoded_glyph, 256> table_{};

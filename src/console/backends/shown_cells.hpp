@@ -21,6 +21,15 @@ class shown_cells {
     bool differs(const screen& model, int column, int row) const {
         return !model.looks_as(*shown_, column, row);
     }
+    // The first column from `from` to `last` where the cell differs, last + 1
+    // where none does; from there, the end of the run of differing cells in
+    // one attribute.
+    int first_difference(const screen& model, int row, int from, int last) const {
+        return model.first_unlike(*shown_, row, from, last);
+    }
+    int end_of_differing_run(const screen& model, int row, int from, int last) const {
+        return model.end_of_unlike_run(*shown_, row, from, last);
+    }
     // The columns of a row where a cell may differ, first > last when none:
     // those the model wrote since its last clear, which we painted too.
     screen::columns to_compare(const screen& model, int row) const { return model.touched(row); }

@@ -80,8 +80,7 @@ constexpr int short_gap = 5;
 
 } // namespace
 
-void terminal_backend::set_pen(piece& s, text_attr attr) {
-    if (attr == pen_) return;
+void terminal_backend::change_pen(piece& s, text_attr attr) {
     // Every colour is two digits: 30-37 or 90-97 and 40-47, 39 and 49 the
     // terminal's own.
     s.room(16);
@@ -100,8 +99,7 @@ void terminal_backend::set_pen(piece& s, text_attr attr) {
     pen_ = attr;
 }
 
-void terminal_backend::move_to(piece& s, int column, int row) {
-    if (column == column_ && row == row_) return;
+void terminal_backend::move_cursor(piece& s, int column, int row) {
     s.room(32);
     s.add("\x1b[");
     s.add_number(row);
@@ -138,6 +136,15 @@ void terminal_backend::start(piece& out) {
     row_ = terminal_rows_;
 }
 
+inline void terminal_backend::put_glyphs(piece& out, std::string_view cp437) {
+    if (glyphs_.frame() != frame_glyphs::line_drawing) {
+        out.room(3 * cp437.size() + 1);
+        out.add_glyphs(glyphs_, cp437);
+        return;
+    }
+    put_glyphs_switching_sets(out, cp437);
+}
+
 void terminal_backend::draw_changes(piece& out, const screen& model) {
     const bool first = !shown_.started() && !lost_;
     if (lost_) {
@@ -157,11 +164,19 @@ void terminal_backend::draw_changes(piece& out, const screen& model) {
         // terminal's. Where erases take the terminal's own colours, blanks.
         set_pen(out, model.cleared_with());
         for (int row = 1; row <= model.rows(); ++row) {
-            move_to(out, 1, row);
             if (erases_in_colour_) {
-                out.room(5);
-                out.add("\x1b[80X");
+                // Each row's move and erase in one step.
+                out.room(16);
+                if (column_ != 1 || row_ != row) {
+                    out.add("\x1b[");
+                    out.add_number(row);
+                    out.add(";1H");
+                }
+                out.add(std::string_view("\x1b[80X"));
+                column_ = 1;
+                row_ = row;
             } else {
+                move_to(out, 1, row);
                 out.add(screen_columns, ' ');
                 column_ = 0; // the wrap is pending
             }
@@ -169,18 +184,11 @@ void terminal_backend::draw_changes(piece& out, const screen& model) {
     }
     for (int row = 1; row <= model.rows(); ++row) {
         const screen::columns span = shown_.to_compare(model, row);
-        int column = span.first;
+        int column = shown_.first_difference(model, row, span.first, span.last);
         while (column <= span.last) {
-            if (!shown_.differs(model, column, row)) {
-                ++column;
-                continue;
-            }
             // A run of changed cells in one pen goes out after one move.
             const text_attr pen = model.at(column, row).attr;
-            int end = column + 1;
-            while (end <= span.last && model.same_attribute(end, column, row) &&
-                   shown_.differs(model, end, row))
-                ++end;
+            const int end = shown_.end_of_differing_run(model, row, column, span.last);
             if (row == row_ && column_ != 0 && column > column_ && column - column_ <= short_gap &&
                 blanks_in_pen(model, column_, column, row)) {
                 // Blanks over the gap are shorter than a cursor move.
@@ -195,18 +203,14 @@ void terminal_backend::draw_changes(piece& out, const screen& model) {
             shown_.mark(model, row, column, end - 1);
             // At column 80 the terminal's wrap is pending; move explicitly.
             column_ = end <= screen_columns ? end : 0;
-            column = end;
+            column = shown_.first_difference(model, row, end, span.last);
         }
     }
     end_line_drawing(out);
 }
 
-void terminal_backend::put_glyphs(piece& out, std::string_view cp437) {
-    if (glyphs_.frame() != frame_glyphs::line_drawing) {
-        out.room(3 * cp437.size() + 1);
-        out.add_glyphs(glyphs_, cp437);
-        return;
-    }
+// Into the line-drawing set for the box glyphs, out of it for the others.
+void terminal_backend::put_glyphs_switching_sets(piece& out, std::string_view cp437) {
     for (std::size_t i = 0; i < cp437.size(); ++i) {
         const auto ch = static_cast<std::uint8_t>(cp437[i]);
         // A blank is a blank in either set.

@@ -45,11 +45,19 @@ class terminal_backend final : public backend {
     class piece;
     void start(piece& out);
     void draw_changes(piece& out, const screen& model);
-    void set_pen(piece& out, text_attr attr);
+    // Nothing to send, as a rule: the test inline, the sequence out of line.
+    void set_pen(piece& out, text_attr attr) {
+        if (attr != pen_) change_pen(out, attr);
+    }
+    void move_to(piece& out, int column, int row) {
+        if (column != column_ || row != row_) move_cursor(out, column, row);
+    }
+    void change_pen(piece& out, text_attr attr);
+    void move_cursor(piece& out, int column, int row);
     void reset_pen(piece& out);
-    void move_to(piece& out, int column, int row);
     bool blanks_in_pen(const screen& model, int from, int to, int row) const;
     void put_glyphs(piece& out, std::string_view cp437);
+    void put_glyphs_switching_sets(piece& out, std::string_view cp437);
     void end_line_drawing(piece& out);
 
     int terminal_rows_;

@@ -45,8 +45,7 @@ bool same_target(int a, int b) {
 }
 
 // Emacs' shell and service managers say "dumb": no cursor movement, no colour.
-bool term_names_a_terminal() {
-    const char* term = std::getenv("TERM");
+bool names_a_terminal(const char* term) {
     return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
@@ -144,9 +143,10 @@ display display::for_standard_output() {
     if (isatty(STDOUT_FILENO)) {
         const terminal_charset set = charset_of_locale();
         const terminal_size size = size_of(STDOUT_FILENO);
-        if (term_names_a_terminal() && size.columns >= screen_columns &&
+        const char* term = std::getenv("TERM");
+        if (names_a_terminal(term) && size.columns >= screen_columns &&
             size.rows >= screen_rows - 1) {
-            const terminal_capabilities caps = capabilities_of(std::getenv("TERM"));
+            const terminal_capabilities caps = capabilities_of(term);
             // Without colours there is no black screen to draw: plain text.
             if (caps.colours) {
                 s->rows = size.rows < screen_rows ? size.rows : screen_rows;

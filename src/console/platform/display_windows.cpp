@@ -6,6 +6,7 @@
 #include "console/screen/cp437.hpp"
 #include "io/write_all.hpp"
 
+#include <cstring>
 #include <string>
 #include <windows.h>
 
@@ -66,6 +67,52 @@ std::string utf8_of(std::wstring_view wide) {
     std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
     return out;
+}
+
+// Where standard output and standard error go to one file or one pipe, as
+// after "> log 2>&1" or "2>&1 |": a disk file by its identity (volume and
+// file number), a pipe as one object. Handles opened for writing only may not
+// read the attributes that GetFileInformationByHandle needs; the file number
+// alone needs no right.
+using compare_handles = BOOL(WINAPI*)(HANDLE, HANDLE);
+
+bool file_ids(HANDLE handle, FILE_ID_INFO& id) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(handle, &info)) {
+        id = FILE_ID_INFO{};
+        id.VolumeSerialNumber = info.dwVolumeSerialNumber;
+        const DWORD index[2] = {info.nFileIndexLow, info.nFileIndexHigh};
+        static_assert(sizeof index <= sizeof id.FileId.Identifier);
+        std::memcpy(id.FileId.Identifier, index, sizeof index);
+    } else if (!GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+        return false;
+    }
+    // A file system that numbers no files gives nothing to compare.
+    const FILE_ID_128 none{};
+    return std::memcmp(id.FileId.Identifier, none.Identifier, sizeof none.Identifier) != 0;
+}
+
+bool same_file_or_pipe(HANDLE a, HANDLE b) {
+    if (a == INVALID_HANDLE_VALUE || a == nullptr || b == INVALID_HANDLE_VALUE || b == nullptr)
+        return false;
+    if (a == b) return true;
+    const DWORD type = GetFileType(a);
+    if (type != GetFileType(b) || (type != FILE_TYPE_DISK && type != FILE_TYPE_PIPE)) return false;
+    FILE_ID_INFO id_a{};
+    FILE_ID_INFO id_b{};
+    if (file_ids(a, id_a) && file_ids(b, id_b))
+        return id_a.VolumeSerialNumber == id_b.VolumeSerialNumber &&
+               std::memcmp(id_a.FileId.Identifier, id_b.FileId.Identifier,
+                           sizeof id_a.FileId.Identifier) == 0;
+    if (type != FILE_TYPE_PIPE) return false;
+    // Pipes have no file numbers on Windows itself: handles of one pipe end
+    // are handles of one object (Windows 10 and later can tell).
+    const HMODULE kernel = GetModuleHandleW(L"kernelbase.dll");
+    const auto compare = kernel == nullptr
+                             ? nullptr
+                             : reinterpret_cast<compare_handles>(reinterpret_cast<void*>(
+                                   GetProcAddress(kernel, "CompareObjectHandles")));
+    return compare != nullptr && compare(a, b);
 }
 
 // Ctrl-C, Ctrl-Break or a closed window end the run at once, on a thread of
@@ -136,8 +183,10 @@ display display::for_standard_output() {
         }
     }
     if (!s->output) s->output = std::make_unique<plain_text_backend>();
-    // The console is one screen whichever handle writes to it.
-    s->report_among_output = is_console(s->out) && is_console(s->err);
+    // The console is one screen whichever handle writes to it; a file or a
+    // pipe is one stream of lines.
+    s->report_among_output =
+        (is_console(s->out) && is_console(s->err)) || same_file_or_pipe(s->out, s->err);
     return display(std::move(s));
 }
 
@@ -170,8 +219,7 @@ void display::report_system_error(screen& model, int error_number) {
         std::wstring piece = report.substr(from, lines[i].size());
         from += lines[i].size();
         if (last) piece += L'\n';
-        DWORD put = 0;
-        WriteConsoleW(state_->err, piece.data(), static_cast<DWORD>(piece.size()), &put, nullptr);
+        write_text(state_->err, utf8_of(piece));
         // The console keeps the colours of the start between our calls.
         if (state_->window) SetConsoleTextAttribute(state_->out, state_->startup);
         output.take_other_text(model, lines[i], last);

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace quendix {
@@ -15,7 +17,20 @@ struct terminal_capabilities {
 // screen, as named by its default TERM values, erases in its own colours.
 terminal_capabilities capabilities_by_name(std::string_view term);
 
-// From the terminal's terminfo entry where there is one, else by name.
+// A compiled terminfo entry (the format of term(5), with 16-bit or 32-bit
+// numbers) from the start of its file, `file_size` bytes in all; nothing
+// where the file is no such entry. The start holds at least the header,
+// the names, the flags and the numbers of any entry tic writes.
+struct terminfo_entry {
+    // Generic or hard-copy: terminfo's own set-up refuses such an entry.
+    bool refused = false;
+    terminal_capabilities capabilities;
+};
+std::optional<terminfo_entry> read_terminfo_entry(std::string_view start, std::size_t file_size);
+
+// From the terminal's terminfo entry where there is one, looked up where
+// terminfo looks (TERMINFO, ~/.terminfo, TERMINFO_DIRS, then the system's
+// directories), else by name.
 terminal_capabilities capabilities_of(const char* term);
 
 } // namespace quendix

@@ -1,22 +1,94 @@
 #include "console/platform/terminal_capabilities.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-// Last: it defines capability names as macros.
-#include <term.h>
 
 namespace quendix {
+namespace {
+
+// terminfo's largest entry; a longer file is read that far, as terminfo does.
+constexpr std::size_t largest_entry = 32768;
+// What is read of it: more than the header, names, flags and numbers of
+// any entry.
+constexpr std::size_t start_size = 4096;
+
+// The entry in the file where it is a regular file; a FIFO or a device
+// planted under the name neither blocks the run nor is read.
+std::optional<terminfo_entry> read_entry_file(const char* path) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<terminfo_entry> entry;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char start[start_size];
+        std::size_t used = 0;
+        while (used < sizeof start) {
+            const ssize_t n = read(fd, start + used, sizeof start - used);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            used += static_cast<std::size_t>(n);
+        }
+        const auto size = std::min(static_cast<std::size_t>(st.st_size), largest_entry);
+        entry = read_terminfo_entry({start, std::min(used, size)}, size);
+    }
+    close(fd);
+    return entry;
+}
+
+// The entry under the name's first character in one place, as tic puts it.
+std::optional<terminfo_entry> entry_in(std::string_view place, std::string_view suffix,
+                                       std::string_view term) {
+    char path[PATH_MAX];
+    if (place.empty() || place.size() + suffix.size() + term.size() + 4 > sizeof path)
+        return std::nullopt;
+    char* at = path;
+    for (const std::string_view part :
+         {place, suffix, std::string_view("/"), term.substr(0, 1), std::string_view("/"), term}) {
+        std::memcpy(at, part.data(), part.size());
+        at += part.size();
+    }
+    *at = '\0';
+    return read_entry_file(path);
+}
+
+// The first valid entry of the name in the places terminfo searches, in its
+// order.
+std::optional<terminfo_entry> find_entry(std::string_view term) {
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string_view(value == nullptr ? "" : value);
+    };
+    if (auto entry = entry_in(variable("TERMINFO"), "", term)) return entry;
+    if (auto entry = entry_in(variable("HOME"), "/.terminfo", term)) return entry;
+    std::string_view lists[] = {variable("TERMINFO_DIRS"),
+                                "/etc/terminfo:/lib/terminfo:/usr/share/terminfo"};
+    for (std::string_view list : lists) {
+        while (!list.empty()) {
+            const std::size_t colon = std::min(list.find(':'), list.size());
+            if (auto entry = entry_in(list.substr(0, colon), "", term)) return entry;
+            list.remove_prefix(std::min(colon + 1, list.size()));
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 terminal_capabilities capabilities_of(const char* term) {
-    int found = 0;
-    if (setupterm(term, STDOUT_FILENO, &found) != 0 || found != 1)
-        return capabilities_by_name(term == nullptr ? "" : term);
-    terminal_capabilities caps;
-    // The capabilities by their fixed places in the entry: a look-up by
-    // name first sorts every name terminfo has.
-    caps.colours = max_colors > 0;
-    caps.back_colour_erase = back_color_erase;
-    del_curterm(cur_term);
-    return caps;
+    const std::string_view name = term == nullptr ? "" : term;
+    // Names that would lead out of the directories are no names.
+    const bool valid = !name.empty() && name != "." && name != ".." &&
+                       name.find_first_of("/:") == std::string_view::npos;
+    if (valid)
+        if (const auto entry = find_entry(name); entry && !entry->refused)
+            return entry->capabilities;
+    return capabilities_by_name(name);
 }
 
 } // namespace quendix

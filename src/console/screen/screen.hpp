@@ -55,9 +55,6 @@ class screen {
         attrs_[i] = pack(c.attr);
         touch(row, column, column);
     }
-    bool same_attribute(int column, int other_column, int row) const {
-        return attrs_[index(column, row)] == attrs_[index(other_column, row)];
-    }
     // The cells of a row from `first` to `last` as the other screen has them.
     void copy_cells(const screen& from, int row, int first, int last) {
         const std::size_t i = index(first, row);
@@ -69,10 +66,24 @@ class screen {
     // Whether the cell here looks as the other screen's: the same character
     // and colours, where the foreground of a blank cannot be seen.
     bool looks_as(const screen& other, int column, int row) const {
-        const std::size_t i = index(column, row);
-        if (chars_[i] != other.chars_[i]) return false;
-        const unsigned differing = attrs_[i] ^ other.attrs_[i];
-        return differing == 0 || (is_blank(chars_[i]) && (differing & ~foreground_bits) == 0);
+        return looks_as(other, index(column, row));
+    }
+    // The first column from `from` to `last` whose cell looks otherwise than
+    // the other screen's, last + 1 where there is none.
+    int first_unlike(const screen& other, int row, int from, int last) const {
+        std::size_t i = index(from, row);
+        int column = from;
+        for (; column <= last && looks_as(other, i); ++column) ++i;
+        return column;
+    }
+    // From the cell at `from`, which looks otherwise than the other screen's:
+    // the end of the run of such cells in its attribute, at most last + 1.
+    int end_of_unlike_run(const screen& other, int row, int from, int last) const {
+        std::size_t i = index(from, row);
+        const std::uint16_t attr = attrs_[i];
+        int column = from + 1;
+        for (++i; column <= last && attrs_[i] == attr && !looks_as(other, i); ++column) ++i;
+        return column;
     }
 
     // The columns of a row written since the last clear, first > last when
@@ -116,6 +127,11 @@ class screen {
     static text_attr unpack(std::uint16_t v) {
         return text_attr{static_cast<std::uint8_t>(v & 0xFFu), (v & 0x100u) != 0,
                          (v & 0x200u) != 0};
+    }
+    bool looks_as(const screen& other, std::size_t i) const {
+        if (chars_[i] != other.chars_[i]) return false;
+        const unsigned differing = attrs_[i] ^ other.attrs_[i];
+        return differing == 0 || (is_blank(chars_[i]) && (differing & ~foreground_bits) == 0);
     }
     static std::size_t index(int column, int row) {
         return static_cast<std::size_t>((row - 1) * screen_columns + (column - 1));
