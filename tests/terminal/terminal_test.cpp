@@ -715,6 +715,23 @@ TEST(TerminalWideGlyphs, FrameInAsciiWhereTheBoxCharacterTookTwoColumns) {
     }
 }
 
+// An answer with a column far past any screen tells nothing of the glyph's
+// width: the frame is drawn as usual, and the run completes.
+TEST(TerminalWideGlyphs, ColumnPastAnyScreenTellsNothing) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells");
+    for (const locale_case& l : {locale_cases()[3], locale_cases()[4]}) {
+        SCOPED_TRACE(l.name);
+        scratch_dir dir;
+        put_sample(dir);
+        const pty_run_result run = run_in_locale(dir, l, 80, "xterm", position_answer::far_column);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 0);
+        vterm_screen term(80, 25);
+        term.feed(as_terminal_reads(run.bytes, l.shows));
+        EXPECT_TRUE(shows(term, as_shown(typical_run_screen(), l.shows, usual_frame(l.shows)), 22));
+    }
+}
+
 std::chrono::steady_clock::duration quickest_of_three(const locale_case& l,
                                                       position_answer answer) {
     auto quickest = std::chrono::steady_clock::duration::max();

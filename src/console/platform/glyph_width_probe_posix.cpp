@@ -59,7 +59,9 @@ int answered_column(std::chrono::steady_clock::time_point deadline) {
             return 0;
         }
         if (c == ';') in_column = true;
-        if (in_column && c >= '0' && c <= '9') column = column * 10 + (c - '0');
+        // Beyond any screen's width the digits stop counting: such a column
+        // tells nothing, and must not wrap round to a small one.
+        if (in_column && c >= '0' && c <= '9' && column < 1000) column = column * 10 + (c - '0');
         if (c == 'R') return column;
     }
     give_back(got);
