@@ -109,7 +109,7 @@ struct wrong_entry_case {
     // replaces it.
     std::function<void(const scratch_dir&)> prepare;
     std::u32string message;
-    // The report on standard error; empty where only its prefix is fixed.
+    // The report on standard error, whole: the reason tells what was refused.
     std::string report;
     // Checks that what was planted is left as it was.
     std::function<void(const scratch_dir&)> check;
@@ -146,13 +146,7 @@ TEST_P(EndToEndWrongEntries, FailAtTheOpenAndTouchNothing) {
     put_file_failure_at_banner(screen, c.message);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, screen.plain());
-    if (c.report.empty()) {
-        EXPECT_TRUE(result.err.starts_with("Program Return: ")) << result.err;
-        EXPECT_TRUE(result.err.ends_with("\n")) << result.err;
-        EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;
-    } else {
-        EXPECT_EQ(result.err, c.report);
-    }
+    EXPECT_EQ(result.err, c.report);
     EXPECT_EQ(dir.names(), before);
     c.check(dir);
 }
@@ -205,24 +199,25 @@ INSTANTIATE_TEST_SUITE_P(
                              EXPECT_TRUE(std::filesystem::is_fifo(dir / "USERINFO.NEW"));
                          },
                          "Wine has no FIFOs of its own"},
-        wrong_entry_case{"NewFileIsALinkToAnotherFile",
-                         [](const scratch_dir& dir) {
-                             dir.write("target.txt", "somebody else's file\n");
-                             std::filesystem::create_symlink("target.txt", dir / "USERINFO.NEW");
-                         },
-                         U"Cannot open USERINFO.NEW", "",
-                         [](const scratch_dir& dir) {
-                             user_file_unchanged(dir);
-                             EXPECT_EQ(dir.read("target.txt"), "somebody else's file\n");
-                             EXPECT_EQ(std::filesystem::read_symlink(dir / "USERINFO.NEW"),
-                                       "target.txt");
-                         },
-                         wine_follows_links},
+        wrong_entry_case{
+            "NewFileIsALinkToAnotherFile",
+            [](const scratch_dir& dir) {
+                dir.write("target.txt", "somebody else's file\n");
+                std::filesystem::create_symlink("target.txt", dir / "USERINFO.NEW");
+            },
+            U"Cannot open USERINFO.NEW", "Program Return: Too many levels of symbolic links\n",
+            [](const scratch_dir& dir) {
+                user_file_unchanged(dir);
+                EXPECT_EQ(dir.read("target.txt"), "somebody else's file\n");
+                EXPECT_EQ(std::filesystem::read_symlink(dir / "USERINFO.NEW"), "target.txt");
+            },
+            wine_follows_links},
         wrong_entry_case{"NewFileIsALinkToNothing",
                          [](const scratch_dir& dir) {
                              std::filesystem::create_symlink("planted.txt", dir / "USERINFO.NEW");
                          },
-                         U"Cannot open USERINFO.NEW", "",
+                         U"Cannot open USERINFO.NEW",
+                         "Program Return: Too many levels of symbolic links\n",
                          [](const scratch_dir& dir) {
                              user_file_unchanged(dir);
                              EXPECT_FALSE(dir.exists("planted.txt"));

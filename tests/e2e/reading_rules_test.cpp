@@ -233,6 +233,13 @@ INSTANTIATE_TEST_SUITE_P(
         failing_case{"UnendedLongLineFive", "", no_values, dos_lines(numbered_lines(1, 4)),
                      [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 4); },
                      dos_lines(numbered_lines(1, 4)) + long_line(10000)},
+        // The Ctrl-Z lies beyond the first reads of the file (100 KB in, more
+        // than one buffer); what follows it, in that read and in the next
+        // ones, would complete the 18 lines.
+        failing_case{"CtrlZBeyondTheFirstRead", "", level_and_time, dos_lines(numbered_lines(1, 4)),
+                     [](expected_screen& s) { put_short_file_at_banner(s, "USERINFO.DAT", 4); },
+                     dos_lines(numbered_lines(1, 4)) + long_line(100000) + "\x1a" +
+                         long_line(200000) + "\r\n" + dos_lines(numbered_lines(6, 18))},
         // Most of it has gone out to the file before the data ends.
         failing_case{"UnendedLineFiveLongerThanTheBuffers", "", no_values,
                      dos_lines(numbered_lines(1, 4)),

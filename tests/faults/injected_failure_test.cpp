@@ -1,5 +1,6 @@
 #include "install_check.hpp"
 #include "strace_injection.hpp"
+#include "support/file_modes.hpp"
 #include "support/run_process.hpp"
 #include "support/sample.hpp"
 #include "support/scratch_dir.hpp"
@@ -20,7 +21,8 @@ using namespace quendix::testing;
 
 namespace {
 
-enum class content { absent, old_text, new_text, old_backup, any };
+// `leftover`: the file an earlier run left as USERINFO.NEW, as it was.
+enum class content { absent, old_text, new_text, old_backup, leftover, any };
 
 struct injected_case {
     const char* name;
@@ -35,6 +37,8 @@ struct injected_case {
     content user_file;
     content new_file;
     content backup;
+    // Laid out as USERINFO.NEW before the run, where not empty.
+    std::string leftover_new = "";
 };
 
 std::ostream& operator<<(std::ostream& out, const injected_case& c) {
@@ -42,6 +46,8 @@ std::ostream& operator<<(std::ostream& out, const injected_case& c) {
 }
 
 const std::string older_backup = "an older backup\r\n";
+// Longer than the new text, so that a write into it leaves some of it behind.
+const std::string leftover_text(4000, 'L');
 
 std::optional<std::string> expected(content what, const install_texts& texts) {
     switch (what) {
@@ -51,6 +57,8 @@ std::optional<std::string> expected(content what, const install_texts& texts) {
         return texts.new_text;
     case content::old_backup:
         return texts.old_backup;
+    case content::leftover:
+        return leftover_text;
     default:
         return std::nullopt;
     }
@@ -70,6 +78,11 @@ injection error(const file_call& call, const char* errno_name, const char* when 
     return {call, std::string("error=") + errno_name, when};
 }
 
+// The call reports success and does nothing.
+injection pretend(const file_call& call) {
+    return {call, "retval=0", "1"};
+}
+
 class InjectedFailure : public ::testing::TestWithParam<injected_case> {};
 
 TEST_P(InjectedFailure, EndsAsTheFailedCallRequires) {
@@ -80,6 +93,7 @@ TEST_P(InjectedFailure, EndsAsTheFailedCallRequires) {
     const install_texts texts{old_text, with_values(old_text, typical_values), older_backup,
                               "NOTES.TXT", "not the program's\r\n"};
     lay_out(dir, texts);
+    if (!c.leftover_new.empty()) dir.write("USERINFO.NEW", c.leftover_new);
 
     const auto injected = run_injected(dir, {"V-SYSOP", "45"}, c.watched, c.faults);
     QUENDIX_EXPECT_ALL_FIRED(injected);
@@ -160,6 +174,15 @@ const injected_case injected_cases[] = {
      new_text,
      absent,
      old_text},
+    // A write that takes no byte gives no error number.
+    {"WriteNewFileTakesNothing",
+     watch_new,
+     {{calls::write, "retval=0", "1"}},
+     "Cannot write USERINFO.NEW",
+     "Unknown error",
+     old_text,
+     any,
+     old_backup},
     {"CloseNewFileFails",
      watch_new,
      {error(calls::close, "EIO")},
@@ -181,6 +204,27 @@ const injected_case injected_cases[] = {
     {"ChownRefusedOwnerAlreadyRight",
      watch_new,
      {error(calls::change_owner, "EPERM")},
+     "All Done!",
+     "",
+     new_text,
+     absent,
+     old_text},
+    // The leftover is still there when the new file is made (as if it had
+    // come back under its name): the run stops instead of writing into it.
+    {"LeftoverNewFileStillThereWhenTheNewOneIsMade",
+     watch_new,
+     {pretend(calls::remove)},
+     "Cannot open USERINFO.NEW",
+     "File exists",
+     old_text,
+     leftover,
+     old_backup,
+     leftover_text},
+    // A file system without permission bits (FAT) refuses them, for the new
+    // file and the copied backup; the files already have what they can have.
+    {"PermissionBitsRefusedAsOnFat",
+     all_user_entries,
+     {error(calls::link, "EPERM"), error(calls::change_mode, "ENOSYS", "1+")},
      "All Done!",
      "",
      new_text,
@@ -261,6 +305,23 @@ const injected_case injected_cases[] = {
      old_text,
      new_text,
      absent},
+    {"BackupCopyCloseFails",
+     watch_backup,
+     {error(calls::link, "EPERM"), error(calls::close, "EIO")},
+     "Cannot rename USERINFO.DAT",
+     "Input/output error",
+     old_text,
+     new_text,
+     absent},
+    // The old backup is still there when the copy is made.
+    {"OldBackupStillThereWhenTheCopyIsMade",
+     watch_backup,
+     {pretend(calls::remove), error(calls::link, "EPERM")},
+     "Cannot rename USERINFO.DAT",
+     "File exists",
+     old_text,
+     new_text,
+     old_backup},
     {"BackupCopyCreateRefused",
      watch_backup,
      {error(calls::link, "EPERM"), error(calls::open, "EACCES")},
@@ -342,31 +403,42 @@ const injected_case injected_cases[] = {
 INSTANTIATE_TEST_SUITE_P(Strace, InjectedFailure, ::testing::ValuesIn(injected_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Root cannot give the new file the user's owner (as on a share that maps
-// root to nobody): installing it would lock the board's user out of it.
+// Root cannot give the new file the user's owner or group (as on a share
+// that maps root to nobody): installing it would lock the board's user, or
+// the board's group, out of it.
 TEST(InjectedFailureAsRoot, ChownRefusedForAnotherUsersFile) {
     QUENDIX_REQUIRE_STRACE();
     if (geteuid() != 0) GTEST_SKIP() << "only root gives the new file away";
-    scratch_dir dir;
-    const std::string old_text = sample_text();
-    dir.write("USERINFO.DAT", old_text);
-    ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), 4321, 4322), 0);
+    struct owner_case {
+        const char* name;
+        uid_t uid;
+        gid_t gid;
+    };
+    for (const owner_case& c : {owner_case{"another user's file", 4321, 4322},
+                                owner_case{"root's file of another group", 0, 4322}}) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        const std::string old_text = sample_text();
+        dir.write("USERINFO.DAT", old_text);
+        ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), c.uid, c.gid), 0);
 
-    const auto injected =
-        run_injected(dir, {"V-SYSOP", "45"}, watch_new, {error(calls::change_owner, "EPERM")});
-    QUENDIX_EXPECT_ALL_FIRED(injected);
-    const auto& run = injected.result;
+        const auto injected =
+            run_injected(dir, {"V-SYSOP", "45"}, watch_new, {error(calls::change_owner, "EPERM")});
+        QUENDIX_EXPECT_ALL_FIRED(injected);
+        const auto& run = injected.result;
 
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(on_screen(run.out, "Cannot open USERINFO.NEW")) << run.out;
-    EXPECT_FALSE(on_screen(run.out, "All Done!")) << run.out;
-    EXPECT_NE(run.err.find("Program Return: Operation not permitted\n"), std::string::npos)
-        << run.err;
-    EXPECT_EQ(dir.read("USERINFO.DAT"), old_text);
-    struct stat st {};
-    ASSERT_EQ(stat((dir / "USERINFO.DAT").c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 4321u);
-    EXPECT_FALSE(dir.exists("USERINFO.BAK"));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(on_screen(run.out, "Cannot open USERINFO.NEW")) << run.out;
+        EXPECT_FALSE(on_screen(run.out, "All Done!")) << run.out;
+        EXPECT_NE(run.err.find("Program Return: Operation not permitted\n"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(dir.read("USERINFO.DAT"), old_text);
+        struct stat st {};
+        ASSERT_EQ(stat((dir / "USERINFO.DAT").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.uid);
+        EXPECT_EQ(st.st_gid, c.gid);
+        EXPECT_FALSE(dir.exists("USERINFO.BAK"));
+    }
 }
 
 // Where hard links are refused the copy is guarded as the user file is: it
@@ -393,6 +465,55 @@ TEST(InjectedFailureAsRoot, CopiedBackupKeepsOwnerAndMode) {
     EXPECT_EQ(st.st_gid, 4322u);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(st.st_nlink, 1u) << "a copy, not a second name";
+}
+
+// Held for a second right after it is made, each file of the run's own is
+// already no more open than the user file: a reader who opened it while it
+// was wider would keep reading what may be a password.
+TEST(InjectedDelay, FilesMadeAreNeverWiderThanTheUserFile) {
+    QUENDIX_REQUIRE_STRACE();
+    const injection held_when_made{calls::open, "delay_exit=1000000", "1"};
+    struct made_case {
+        const char* name;
+        std::vector<std::string> watched;
+        std::vector<injection> faults;
+    };
+    const made_case cases[] = {
+        {"USERINFO.NEW", watch_new, {held_when_made}},
+        {"USERINFO.BAK", watch_backup, {error(calls::link, "EPERM"), held_when_made}},
+    };
+    // Nothing of the mode a file is made with is masked away.
+    const scoped_umask open_mask(0);
+    const mode_t user_file_mode = 0600;
+    for (const made_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        dir.write("USERINFO.DAT", sample_text());
+        ASSERT_EQ(chmod((dir / "USERINFO.DAT").c_str(), user_file_mode), 0);
+        const std::string made = (dir / c.name).string();
+
+        std::atomic<bool> ended = false;
+        injected_run injected;
+        std::jthread runner([&] {
+            injected = run_injected(dir, {"V-SYSOP", "45"}, c.watched, c.faults);
+            ended = true;
+        });
+        mode_t widest = 0;
+        int looks = 0;
+        while (!ended) {
+            struct stat st {};
+            if (lstat(made.c_str(), &st) == 0) {
+                widest |= st.st_mode & 07777;
+                ++looks;
+            }
+        }
+        runner.join();
+
+        QUENDIX_EXPECT_ALL_FIRED(injected);
+        EXPECT_EQ(injected.result.status, 0) << injected.result.out << injected.result.err;
+        EXPECT_GT(looks, 0) << "the file was never seen";
+        EXPECT_EQ(widest & ~user_file_mode, 0u) << "mode " << std::oct << widest;
+    }
 }
 
 // The backup copy is of the user file the run read, not of whatever has come

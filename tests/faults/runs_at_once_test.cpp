@@ -9,6 +9,7 @@
 #include "support/scratch_dir.hpp"
 #include "support/utf8.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -292,7 +293,7 @@ TEST(RunsAtOnce, WaitEndsAfterTenSecondsAndTheLockGoesWithAKilledRun) {
         EXPECT_EQ(waiting.out, screen.plain());
         EXPECT_EQ(waiting.err, "");
         EXPECT_GE(waited, std::chrono::milliseconds(9900));
-        EXPECT_LT(waited, std::chrono::seconds(13));
+        EXPECT_LT(waited, std::chrono::seconds(11));
         EXPECT_EQ(dir.names(), (names{"USERINFO.DAT", "USERINFO.NEW"}));
         EXPECT_EQ(dir.read("USERINFO.DAT"), original);
         EXPECT_EQ(dir.read("USERINFO.NEW"), held_new_file);
@@ -362,6 +363,101 @@ TEST(RunsAtOnce, StoppedDuringTheWaitCompletesWhenContinuedLate) {
 
     const auto problems = turn_taking_problems(dir, {stopped});
     EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+// The directory's lock, held by the test as another run would hold it.
+class held_lock {
+  public:
+    explicit held_lock(const scratch_dir& dir)
+        : fd_(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) release();
+    }
+    ~held_lock() { release(); }
+    held_lock(const held_lock&) = delete;
+    held_lock& operator=(const held_lock&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+    void release() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+  private:
+    int fd_;
+};
+
+// The lock comes late in the wait, and the run then meets a slow disk: the
+// wait's alarm must be gone by then, or it kills the run on its way.
+TEST(RunsAtOnce, LockGotLateInTheWaitThenASlowDisk) {
+    QUENDIX_REQUIRE_STRACE();
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", sample_text());
+    held_lock other_run(dir);
+    ASSERT_TRUE(other_run.held());
+    // Slow enough to outlast the ten seconds, however late the run started.
+    const std::vector<injection> slow_disk{{calls::force_to_disk, "delay_enter=3000000", "1"}};
+
+    const auto started = clock_type::now();
+    run late{{"LATE", "44"}, {}};
+    injected_run injected;
+    std::jthread waiter([&] {
+        injected = run_injected(dir, {"LATE", "44"}, all_user_entries, slow_disk);
+        late.result = injected.result;
+    });
+    std::this_thread::sleep_until(started + std::chrono::milliseconds(9300));
+    bool waited_for_the_lock = false;
+    for (const pid_t in_dir : processes_in(dir))
+        if (waiting_for_lock(in_dir)) waited_for_the_lock = true;
+    other_run.release();
+    waiter.join();
+
+    EXPECT_TRUE(waited_for_the_lock) << "the run did not wait until the lock was let go";
+    QUENDIX_EXPECT_ALL_FIRED(injected);
+    EXPECT_GT(clock_type::now() - started, std::chrono::milliseconds(12300));
+    const auto problems = turn_taking_problems(dir, {late});
+    EXPECT_TRUE(problems.empty()) << problems.front();
+}
+
+// The alarm comes while the wait is being set up, before the waiting call
+// has begun (the timer's call returns late): the alarms that follow still
+// end the wait, which otherwise would last as long as the other run.
+TEST(RunsAtOnce, AlarmBeforeTheWaitBeginsStillEndsIt) {
+    QUENDIX_REQUIRE_STRACE();
+    scratch_dir dir;
+    const std::string original = sample_text();
+    dir.write("USERINFO.DAT", original);
+    held_lock other_run(dir);
+    ASSERT_TRUE(other_run.held());
+    scratch_dir record;
+    const std::vector<injection> late_timer{
+        {{"set the timer", {"setitimer"}}, "delay_exit=11000000", "1"}};
+    const auto wrapper = strace_wrapper_for_unnamed_calls(late_timer, (record / "trace").string());
+
+    const auto started = clock_type::now();
+    run_result waiting;
+    std::atomic<bool> ended = false;
+    std::jthread waiter([&] {
+        waiting = run_quendix(dir.path(), {"WAITER", "22"}, wrapper);
+        ended = true;
+    });
+    // A wait without end is ended by the other run letting go, after which
+    // the run would complete.
+    while (!ended && clock_type::now() - started < std::chrono::seconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto waited = clock_type::now() - started;
+    other_run.release();
+    waiter.join();
+
+    expected_screen screen;
+    put_other_run_at_banner(screen, "USERINFO.DAT");
+    EXPECT_EQ(unfired(late_timer, record.read("trace").value_or("")), names{});
+    EXPECT_EQ(waiting.status, 1);
+    EXPECT_EQ(waiting.out, screen.plain());
+    EXPECT_EQ(waiting.err, "");
+    EXPECT_GE(waited, std::chrono::milliseconds(10900));
+    EXPECT_LT(waited, std::chrono::seconds(20));
+    EXPECT_EQ(dir.names(), (names{"USERINFO.DAT"}));
+    EXPECT_EQ(dir.read("USERINFO.DAT"), original);
 }
 
 } // namespace

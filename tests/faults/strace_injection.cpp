@@ -168,6 +168,19 @@ injected_run run_injected(const scratch_dir& dir, const std::vector<std::string>
     return run;
 }
 
+std::vector<std::string> strace_wrapper_for_unnamed_calls(const std::vector<injection>& faults,
+                                                          const std::string& trace_file) {
+    std::vector<std::string> argv{"strace",           "-f", "-qq", "-o", trace_file, "-E",
+                                  sanitizer_options()};
+    std::string traced;
+    for (const auto& fault : faults) {
+        for (const auto& name : fault.call.names) traced += (traced.empty() ? "?" : ",?") + name;
+        argv.insert(argv.end(), {"-e", describe(fault)});
+    }
+    argv.insert(argv.end(), {"-e", "trace=" + traced});
+    return argv;
+}
+
 std::vector<std::pair<std::string, int>> syscall_counts(const std::string& trace) {
     // "1234  openat(AT_FDCWD, ...": a call's first line; a call resumed after
     // an interruption begins with "<..." and is not counted again.

@@ -30,6 +30,7 @@ inline const file_call write{"write", {"write", "writev", "pwrite64"}};
 inline const file_call force_to_disk{"force to disk", {"fsync", "fdatasync"}};
 inline const file_call close{"close", {"close"}};
 inline const file_call change_owner{"change owner", {"fchown", "fchown32", "fchownat"}};
+inline const file_call change_mode{"change mode", {"fchmod", "fchmodat"}};
 inline const file_call remove{"delete", {"unlink", "unlinkat"}};
 inline const file_call link{"link", {"link", "linkat"}};
 inline const file_call rename{"rename", {"rename", "renameat", "renameat2"}};
@@ -93,6 +94,13 @@ struct injected_run {
 injected_run run_injected(const scratch_dir& dir, const std::vector<std::string>& args,
                           const std::vector<std::string>& entries,
                           const std::vector<injection>& faults);
+
+// A wrapper for run_quendix that injects the faults into calls that name no
+// entry (the timer's), counted over the whole run from its start; only
+// those calls are traced to `trace_file`.
+std::vector<std::string>
+strace_wrapper_for_unnamed_calls(const std::vector<injection>& faults,
+                                 const std::string& trace_file = "/dev/null");
 
 // The system calls of a recorded trace in the order first seen, each with the
 // number of times it was made.

@@ -7,8 +7,9 @@
 namespace quendix::testing {
 
 // Where the child's standard error goes; its standard output is always the
-// pseudo-terminal.
-enum class error_stream { terminal, null, pipe };
+// pseudo-terminal. `other_terminal`: a second pseudo-terminal, as a shell
+// in another window would give.
+enum class error_stream { terminal, null, pipe, other_terminal };
 
 // How the terminal answers a request for its cursor's position (ESC [ 6 n)
 // that follows one box character written at column 1: as a terminal that
@@ -34,7 +35,7 @@ struct pty_run_result {
     int status = -1;
     // Everything the terminal side received, in order.
     std::string bytes;
-    // Standard error, when it went to a pipe.
+    // Standard error, when it went to a pipe or to the other terminal.
     std::string err;
     // The child did not finish in time and was killed.
     bool timed_out = false;

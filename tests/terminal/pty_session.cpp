@@ -112,9 +112,13 @@ pty_session::pty_session(
             throw std::runtime_error("fcntl failed");
         fill_up(slave);
     }
+    // [0] is read here, [1] is the child's standard error.
     int err_pipe[2] = {-1, -1};
     if (options.err == error_stream::pipe && pipe(err_pipe) != 0)
         throw std::runtime_error("pipe failed");
+    if (options.err == error_stream::other_terminal &&
+        openpty(&err_pipe[0], &err_pipe[1], nullptr, nullptr, &size) != 0)
+        throw std::runtime_error("openpty failed");
     int job_pipe[2] = {-1, -1};
     if (options.as_job && pipe(job_pipe) != 0) throw std::runtime_error("pipe failed");
 

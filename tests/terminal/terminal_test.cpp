@@ -1,4 +1,5 @@
 // The program's real output in a real terminal emulator, cell by cell.
+#include "faults/strace_injection.hpp"
 #include "support/command_under_test.hpp"
 #include "support/expected_screen.hpp"
 #include "support/run_process.hpp"
@@ -12,12 +13,15 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -47,6 +51,116 @@ TEST_P(TerminalScreen, ShowsExactlyTheDescribedCells) {
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalScreen, ::testing::ValuesIn(screen_cases()),
                          [](const auto& info) { return info.param.name; });
 
+// Reports too long for their row, or made by failures only an injected
+// fault brings about, each on the terminal as the user sees it.
+struct report_case {
+    std::string name;
+    std::function<void(const scratch_dir&)> prepare;
+    // Failures injected into the calls on these entries, with strace.
+    std::vector<std::string> watched;
+    std::vector<injection> faults;
+    std::function<void(expected_screen&)> draw;
+    int prompt_row;
+};
+
+void PrintTo(const report_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// A failure below the two reports of `V-SYSOP 45`: what, the file, and the
+// report's lines, each cut where the program cuts it.
+std::function<void(expected_screen&)> failure_below_the_values(std::u32string what,
+                                                               std::string name,
+                                                               std::vector<std::u32string> report) {
+    return [=](expected_screen& screen) {
+        put_reports(screen, sample_lines(), typical_values);
+        std::vector<std::vector<piece>> lines = {
+            {{what, colour::white}, {shown(name), colour::yellow}}};
+        for (const auto& line : report) lines.push_back({{line, colour::light_red}});
+        lines.push_back({{U"Program Aborting", colour::light_red}});
+        put_failure_lines(screen, 15, lines);
+    };
+}
+
+std::vector<report_case> report_cases() {
+    return {
+        // One cell too long for its row, which it would fill to column 80:
+        // cut at its last blank, the rest on the next row at column 20.
+        {"ReportOf61CharactersCutBeforeColumn80",
+         put_sample,
+         {"USERINFO.NEW"},
+         {{calls::open, "error=ESHUTDOWN"}},
+         [](expected_screen& screen) {
+             put_failure_lines(
+                 screen, 10,
+                 {{{U"Cannot open ", colour::white}, {U"USERINFO.NEW", colour::yellow}},
+                  {{U"Program Return: Cannot send after transport endpoint ", colour::light_red}},
+                  {{U"shutdown", colour::light_red}},
+                  {{U"Program Aborting", colour::light_red}}});
+         },
+         16},
+        // Below the old and new values: one that fits its row whole, up to
+        // column 78, and one cut at its last blank.
+        {"ReportOf59CharactersBelowTheValues",
+         put_sample,
+         {"USERINFO.NEW"},
+         {{calls::rename, "error=ERESTART"}},
+         failure_below_the_values(U"Cannot rename ", "USERINFO.NEW",
+                                  {U"Program Return: Interrupted system call should be restarted"}),
+         20},
+        {"ReportOf65CharactersBelowTheValues",
+         [](const scratch_dir& dir) {
+             put_sample(dir);
+             dir.write("USERINFO.BAK", "an older backup\r\n");
+         },
+         {"USERINFO.BAK"},
+         {{calls::remove, "error=EILSEQ"}},
+         failure_below_the_values(
+             U"Cannot delete ", "USERINFO.BAK",
+             {U"Program Return: Invalid or incomplete multibyte or wide ", U"character"}),
+         21},
+    };
+}
+
+// The case's run of `V-SYSOP 45` on an 80-column pseudo-terminal, behind
+// strace, each of whose faults must have fired.
+pty_run_result run_report_case(const report_case& c, const scratch_dir& dir, int rows) {
+    const scratch_dir record;
+    const std::string trace_file = (record / "trace").string();
+    const auto argv =
+        concat(concat(strace_wrapper(dir, c.watched, c.faults, trace_file), quendix_command()),
+               {"V-SYSOP", "45"});
+    const pty_run_result run = run_on_pty(dir.path(), argv, 80, rows);
+    for (const auto& never : unfired(c.faults, record.read("trace").value_or("")))
+        ADD_FAILURE() << never << " never fired";
+    return run;
+}
+
+class TerminalReport : public ::testing::TestWithParam<report_case> {};
+
+TEST_P(TerminalReport, ShowsExactlyTheDescribedCells) {
+    QUENDIX_REQUIRE_STRACE();
+    const report_case& c = GetParam();
+    for (const int rows : {25, 24}) {
+        SCOPED_TRACE("80 x " + std::to_string(rows));
+        scratch_dir dir;
+        c.prepare(dir);
+        const pty_run_result run = run_report_case(c, dir, rows);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_FALSE(run.tty_settings_changed);
+        vterm_screen term(80, rows);
+        term.feed(run.bytes);
+        expected_screen screen;
+        c.draw(screen);
+        EXPECT_TRUE(shows(term, screen, c.prompt_row));
+        expect_left_usable(term, c.prompt_row);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalReport, ::testing::ValuesIn(report_cases()),
+                         [](const auto& info) { return info.param.name; });
+
 // The report elsewhere: the next line takes its row.
 TEST(TerminalErrorStream, UserFileIsADirectoryReportOnAPipe) {
     scratch_dir dir;
@@ -56,6 +170,26 @@ TEST(TerminalErrorStream, UserFileIsADirectoryReportOnAPipe) {
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, utf8(U"Program Return: " + directory_error()) + "\n");
+    vterm_screen term(80, 25);
+    term.feed(run.bytes);
+    expected_screen screen;
+    put_file_failure(screen, 10, U"Cannot open ", "USERINFO.DAT");
+    EXPECT_TRUE(shows(term, screen, 14));
+    expect_left_usable(term, 14);
+}
+
+// Standard error on a terminal that is not ours (a shell in another window):
+// nothing of the report shows here, and no row is kept for it.
+TEST(TerminalErrorStream, UserFileIsADirectoryReportOnAnotherTerminal) {
+    QUENDIX_POSIX_ONLY("Wine's console is the one terminal it writes to");
+    scratch_dir dir;
+    std::filesystem::create_directory(dir / "USERINFO.DAT");
+    const pty_run_result run =
+        run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25, error_stream::other_terminal);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(utf8(U"Program Return: " + directory_error())), std::string::npos)
+        << run.err;
     vterm_screen term(80, 25);
     term.feed(run.bytes);
     expected_screen screen;
@@ -95,6 +229,77 @@ TEST(TerminalTypicalRun, SendsAtMost2000Bytes) {
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);
     EXPECT_LE(run.bytes.size(), 2000u);
+}
+
+// Failures below the old and new values, one with its report cut and drawn
+// among the program's own bursts: the most a run sends.
+TEST(TerminalFailureScreen, SendsAtMost2000Bytes) {
+    QUENDIX_POSIX_ONLY("Wine, not the program, turns the console's cells into terminal bytes");
+    QUENDIX_REQUIRE_STRACE();
+    {
+        SCOPED_TRACE("the old backup is a directory");
+        scratch_dir dir;
+        put_sample(dir);
+        std::filesystem::create_directory(dir / "USERINFO.BAK");
+        const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_LE(run.bytes.size(), 2000u);
+    }
+    for (const auto& c : report_cases()) {
+        if (c.name != "ReportOf65CharactersBelowTheValues") continue;
+        SCOPED_TRACE(c.name);
+        scratch_dir dir;
+        c.prepare(dir);
+        const pty_run_result run = run_report_case(c, dir, 25);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_LE(run.bytes.size(), 2000u);
+    }
+}
+
+// A terminal that does not know its size (some serial lines report 0 x 0)
+// is taken to be 80 x 25 and gets the screen in colour.
+TEST(TerminalTypicalRun, TerminalWithoutASizeTakenAs80x25) {
+    QUENDIX_POSIX_ONLY("Wine's console keeps a size of its own");
+    struct size_case {
+        int columns;
+        int rows;
+    };
+    for (const size_case size : {size_case{0, 0}, size_case{0, 25}, size_case{80, 0}}) {
+        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+        scratch_dir dir;
+        put_sample(dir);
+        const pty_run_result run =
+            run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, size.columns, size.rows);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 0);
+        vterm_screen term(80, 25);
+        term.feed(run.bytes);
+        EXPECT_TRUE(shows(term, typical_run_screen(), 22));
+        expect_left_usable(term, 22);
+    }
+}
+
+// Another run holds the directory for the whole wait: its message in its
+// colours, in the failures' place.
+TEST(TerminalOtherRun, MessageInItsColours) {
+    QUENDIX_POSIX_ONLY("runs on Windows take turns by a mutex, which the test cannot hold");
+    scratch_dir dir;
+    put_sample(dir);
+    const int lock = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25);
+    close(lock);
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, 1);
+    vterm_screen term(80, 25);
+    term.feed(run.bytes);
+    expected_screen screen;
+    put_other_run_at_banner(screen, "USERINFO.DAT");
+    EXPECT_TRUE(shows(term, screen, 14));
+    expect_left_usable(term, 14);
 }
 
 TEST(TerminalTypicalRun, LargerTerminalShowsTheSameTopLeftAndNothingElse) {

@@ -107,6 +107,11 @@ TEST(LineReader, ReadingRules) {
          {"a\n"},
          ""},
         {"Ctrl-Z in a long line", long_line + "\x1a\n", {}, long_line},
+        // The data behind it reaches into later reads, which must not be made.
+        {"Ctrl-Z beyond the first read, lines behind it",
+         long_line + "\nb\x1a" + long_line + "\nc\n",
+         {long_line + "\n"},
+         "b"},
         {"NUL is a character", std::string("a\0b\n", 4), {std::string("a\0b\n", 4)}, ""},
     };
     for (const auto& c : cases) {
