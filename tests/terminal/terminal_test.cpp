@@ -457,10 +457,7 @@ TEST_P(TerminalTooSmall, GetsPlainTextLines) {
         run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, GetParam().columns, GetParam().rows);
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);
-    std::string text = without_wine_cursor_hiding(run.bytes);
-    EXPECT_EQ(text.find('\x1b'), std::string::npos);
-    std::erase(text, '\r'); // the terminal's own ONLCR
-    EXPECT_EQ(text, typical_run_screen().plain());
+    expect_plain_text(run.bytes, typical_run_screen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalTooSmall,
@@ -503,10 +500,7 @@ TEST(TerminalNamedByTerm, NoTerminalGetsPlainText) {
                                                       error_stream::terminal, true, term);
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, 0);
-        std::string text = run.bytes;
-        EXPECT_EQ(text.find('\x1b'), std::string::npos);
-        std::erase(text, '\r');
-        EXPECT_EQ(text, typical_run_screen().plain());
+        expect_plain_text(run.bytes, typical_run_screen());
     }
 }
 
@@ -531,10 +525,7 @@ TEST(TerminalPlainText, ReportInItsPlaceAmongTheLines) {
                                                       error_stream::terminal, true, c.term);
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, 1);
-        std::string text = without_wine_cursor_hiding(run.bytes);
-        EXPECT_EQ(text.find('\x1b'), std::string::npos);
-        std::erase(text, '\r');
-        EXPECT_EQ(text, screen.plain());
+        expect_plain_text(run.bytes, screen);
     }
 }
 
@@ -810,9 +801,7 @@ TEST(TerminalCharset, PipeGetsUtf8InAnyLocale) {
         const pty_run_result run =
             run_on_pty(dir.path(), argv, 80, 25, error_stream::terminal, true, "xterm", terminal);
         ASSERT_FALSE(run.timed_out);
-        std::string text = run.bytes;
-        std::erase(text, '\r');
-        EXPECT_EQ(text, typical_run_screen().plain());
+        expect_plain_text(run.bytes, typical_run_screen());
     }
 }
 
@@ -827,10 +816,7 @@ TEST(TerminalNamedByTerm, NoColoursGetPlainText) {
                                                       error_stream::terminal, true, term);
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, 0);
-        std::string text = run.bytes;
-        EXPECT_EQ(text.find('\x1b'), std::string::npos);
-        std::erase(text, '\r');
-        EXPECT_EQ(text, typical_run_screen().plain());
+        expect_plain_text(run.bytes, typical_run_screen());
     }
 }
 
