@@ -2,6 +2,7 @@
 #include "faults/strace_injection.hpp"
 #include "support/command_under_test.hpp"
 #include "support/expected_screen.hpp"
+#include "support/held_directory_lock.hpp"
 #include "support/run_process.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/screen_cases.hpp"
@@ -20,7 +21,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -287,11 +287,10 @@ TEST(TerminalOtherRun, MessageInItsColours) {
     QUENDIX_POSIX_ONLY("runs on Windows take turns by a mutex, which the test cannot hold");
     scratch_dir dir;
     put_sample(dir);
-    const int lock = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    held_directory_lock other_run(dir);
+    ASSERT_TRUE(other_run.held());
     const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25);
-    close(lock);
+    other_run.release();
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 1);
     vterm_screen term(80, 25);
