@@ -8,6 +8,7 @@ bool shown_cells::take_clear(const screen& model) {
     if (shown_ && model.clear_count() == clears_seen_) return false;
     clears_seen_ = model.clear_count();
     shown_.emplace(model.cleared_with(), model.rows());
+    writes_seen_.fill(0);
     return true;
 }
 

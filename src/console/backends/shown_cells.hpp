@@ -1,6 +1,8 @@
 #pragma once
 #include "console/screen/screen.hpp"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 
 namespace quendix {
@@ -33,6 +35,14 @@ class shown_cells {
     // The columns of a row where a cell may differ, first > last when none:
     // those the model wrote since its last clear, which we painted too.
     screen::columns to_compare(const screen& model, int row) const { return model.touched(row); }
+    // The same for a burst that draws the row: none where the model has not
+    // written the row since the burst before, which drew all of it.
+    screen::columns take_row(const screen& model, int row) {
+        std::uint32_t& seen = writes_seen_[static_cast<std::size_t>(row - 1)];
+        if (seen == model.writes_to(row)) return {1, 0};
+        seen = model.writes_to(row);
+        return model.touched(row);
+    }
 
     // The smallest rectangle that holds every cell that differs.
     struct area {
@@ -61,6 +71,9 @@ class shown_cells {
     // None before the first burst.
     std::optional<screen> shown_;
     unsigned clears_seen_ = 0;
+    // The model's write count of each row at the last burst; a row never
+    // written since the shown cells were made blank is blank in both.
+    std::array<std::uint32_t, screen_rows> writes_seen_{};
 };
 
 } // namespace quendix

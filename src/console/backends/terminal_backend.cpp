@@ -183,7 +183,7 @@ void terminal_backend::draw_changes(piece& out, const screen& model) {
         }
     }
     for (int row = 1; row <= model.rows(); ++row) {
-        const screen::columns span = shown_.to_compare(model, row);
+        const screen::columns span = shown_.take_row(model, row);
         int column = shown_.first_difference(model, row, span.first, span.last);
         while (column <= span.last) {
             // A run of changed cells in one pen goes out after one move.

@@ -36,6 +36,14 @@ void fill_attrs(std::uint16_t* to, std::size_t n, std::uint16_t value) {
     }
 }
 
+// A short run of one 16-bit value, four to a store.
+void fill_run(std::uint16_t* to, std::size_t n, std::uint16_t value) {
+    const std::uint64_t four = 0x0001000100010001u * value;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(to + i, &four, sizeof four);
+    for (; i < n; ++i) to[i] = value;
+}
+
 } // namespace
 
 screen::screen(text_attr attr, int rows)
@@ -94,7 +102,7 @@ void screen::write(std::string_view bytes) {
         const std::size_t end = at + n;
         const std::size_t i = index(column_, row_);
         std::memcpy(chars_.data() + i, bytes.data() + at, n);
-        std::fill_n(attrs_.data() + i, n, attr);
+        fill_run(attrs_.data() + i, n, attr);
         if (n != 0) touch(row_, column_, column_ + static_cast<int>(n) - 1);
         column_ += static_cast<int>(n);
         at = end;
@@ -120,6 +128,7 @@ void screen::scroll_up() {
     std::fill_n(chars_.data() + last, screen_columns, ' ');
     fill_attrs(attrs_.data() + last, screen_columns, pack(attr_));
     touched_.fill(span{1, screen_columns});
+    for (std::uint32_t& w : writes_) ++w;
 }
 
 int screen::row_length(int row) const {

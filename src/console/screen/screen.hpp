@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace quendix {
@@ -73,6 +74,8 @@ class screen {
     int first_unlike(const screen& other, int row, int from, int last) const {
         std::size_t i = index(from, row);
         int column = from;
+        // Cells the same to the bit, eight at a time: most of them are.
+        for (; column + 7 <= last && same_eight(other, i); column += 8) i += 8;
         for (; column <= last && looks_as(other, i); ++column) ++i;
         return column;
     }
@@ -97,6 +100,9 @@ class screen {
         const span s = touched_[static_cast<std::size_t>(row - 1)];
         return {s.first, s.last};
     }
+    // How often a row was written or moved: where a back end saw the same
+    // count at its last burst, the row is as it drew it then.
+    std::uint32_t writes_to(int row) const { return writes_[static_cast<std::size_t>(row - 1)]; }
     // The 80 characters of a row.
     std::string_view row_chars(int row) const {
         return {reinterpret_cast<const char*>(chars_.data()) + index(1, row), screen_columns};
@@ -133,6 +139,16 @@ class screen {
         const unsigned differing = attrs_[i] ^ other.attrs_[i];
         return differing == 0 || (is_blank(chars_[i]) && (differing & ~foreground_bits) == 0);
     }
+    bool same_eight(const screen& other, std::size_t i) const {
+        std::uint64_t a, b, c, d, e, f;
+        std::memcpy(&a, chars_.data() + i, 8);
+        std::memcpy(&b, other.chars_.data() + i, 8);
+        std::memcpy(&c, attrs_.data() + i, 8);
+        std::memcpy(&d, other.attrs_.data() + i, 8);
+        std::memcpy(&e, attrs_.data() + i + 4, 8);
+        std::memcpy(&f, other.attrs_.data() + i + 4, 8);
+        return ((a ^ b) | (c ^ d) | (e ^ f)) == 0;
+    }
     static std::size_t index(int column, int row) {
         return static_cast<std::size_t>((row - 1) * screen_columns + (column - 1));
     }
@@ -145,6 +161,7 @@ class screen {
         span& s = touched_[static_cast<std::size_t>(row - 1)];
         s.first = std::min(s.first, static_cast<std::uint8_t>(first));
         s.last = std::max(s.last, static_cast<std::uint8_t>(last));
+        ++writes_[static_cast<std::size_t>(row - 1)];
     }
     void line_feed();
     void scroll_up();
@@ -153,6 +170,7 @@ class screen {
     std::array<std::uint8_t, screen_columns * screen_rows> chars_;
     std::array<std::uint16_t, screen_columns * screen_rows> attrs_;
     std::array<span, screen_rows> touched_;
+    std::array<std::uint32_t, screen_rows> writes_{};
     int rows_;
     int column_ = 1;
     int row_ = 1;
