@@ -8,8 +8,10 @@
 namespace quendix::e2e {
 namespace {
 
+using testing::error_text;
 using testing::run_quendix;
 using testing::scratch_dir;
+using testing::windows_build;
 
 enum class outcome {
     help,    // the usage screen and the options, status 0
@@ -132,6 +134,30 @@ INSTANTIATE_TEST_SUITE_P(
         option_case{"ShowWithValueIsALevel", {"--show=1"}, outcome::run, {"--show=1", ""}},
         option_case{"CapitalShowIsALevel", {"--SHOW"}, outcome::run, {"--SHOW", ""}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A version line that cannot be written ends in a failure that says why,
+// and touches nothing either.
+TEST(EndToEndOptionsVersion, UnwritableOutputSaysWhy) {
+    struct unwritable {
+        const char* redirection;
+        std::string reason;
+    };
+    std::vector<unwritable> cases{
+        {">/dev/full", error_text("No space left on device", "Disk full.")}};
+    // Wine gives a closed standard output a console of its own.
+    if (!windows_build()) cases.push_back({">&-", "Bad file descriptor"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.redirection);
+        scratch_dir dir;
+        const auto result =
+            run_quendix(dir.path(), {"--version"},
+                        {"sh", "-c", std::string("exec \"$@\" ") + c.redirection, "sh"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "quendix: " + c.reason + "\n");
+        EXPECT_TRUE(dir.names().empty());
+    }
+}
 
 } // namespace
 } // namespace quendix::e2e

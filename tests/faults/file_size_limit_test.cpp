@@ -59,7 +59,7 @@ std::vector<limit_case> limit_cases() {
     const std::string long_line = sample_with_long_line_3();
     // Short values, so that the new file is smaller than the one it
     // replaces, and a limit between them stops only the copy.
-    const std::string shorter = with_values(sample, "S", "1");
+    const std::string shorter = with_values(sample, run_values{"S", "1"});
     return {
         {"NothingMayBeWritten",
          sample,

@@ -341,7 +341,12 @@ TEST(RunsAtOnce, StoppedDuringTheWaitCompletesWhenContinuedLate) {
     ASSERT_EQ(flock(held, LOCK_EX), 0);
 
     run stopped{{"STOPPED", "44"}, {}};
-    std::jthread waiting([&] { stopped.result = run_quendix(dir.path(), {"STOPPED", "44"}); });
+    // In a session of its own: in the test's process group, which has no
+    // shell, the kernel would end the stopped run (SIGHUP, then SIGCONT) as
+    // soon as any other process of the group ended.
+    std::jthread waiting([&] {
+        stopped.result = run_quendix(dir.path(), {"STOPPED", "44"}, {"setsid"});
+    });
     const kill_left_in cleanup{dir};
     pid_t pid = -1;
     const auto deadline = clock_type::now() + std::chrono::seconds(20);

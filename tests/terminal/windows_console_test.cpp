@@ -48,7 +48,8 @@ std::string hex(unsigned attribute) {
 enum class user_file { sample, missing, directory };
 
 // Runs quendix.exe under the probe in a console wider and taller than our
-// screen, so that cells outside it show too; optionally with a file held open.
+// screen, so that cells outside it show too; optionally with a file held
+// open, or with "--lock-folder" the folder's lock held as another run would.
 // The bytes Wine sent to the terminal are kept in `shown` when asked for.
 std::map<std::string, std::string> run_probe(const scratch_dir& dir, unsigned attribute,
                                              const std::vector<std::string>& args,
@@ -57,7 +58,10 @@ std::map<std::string, std::string> run_probe(const scratch_dir& dir, unsigned at
     std::vector<std::string> argv = quendix_command();
     argv.back() = QUENDIX_CONSOLE_PROBE;
     argv.insert(argv.end(), {hex(attribute), "probe.txt"});
-    if (!held.empty()) argv.insert(argv.end(), {"--hold", held});
+    if (held == "--lock-folder" || held == "--break-while-waiting")
+        argv.push_back(held);
+    else if (!held.empty())
+        argv.insert(argv.end(), {"--hold", held});
     argv.push_back(windows_path(QUENDIX_BINARY));
     argv.insert(argv.end(), args.begin(), args.end());
     const pty_run_result run = run_on_pty(dir.path(), argv, 100, 30);
@@ -185,5 +189,38 @@ INSTANTIATE_TEST_SUITE_P(Windows, WindowsHeldFile,
                              // The deletion of the old backup is refused.
                              held_case{"OldBackupHeld", "USERINFO.BAK", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Another run holds the folder: the banner and the waiting line are in the
+// console while the run waits, in their colours; once the other run lets
+// go, the run completes and its screen is as ever.
+TEST(WindowsConsoleWait, BannerAndWaitingLineWhileAnotherRunHoldsTheFolder) {
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", sample_text());
+    const auto found = run_probe(dir, 0x07, {"V-SYSOP", "45"}, "--lock-folder");
+    EXPECT_EQ(found.at("waiting text"), "USERINFO.DAT_is_being_changed_by_another_run,_waiting");
+    EXPECT_EQ(found.at("waiting cell 20 12"), "0E"); // yellow on black
+    EXPECT_EQ(found.at("waiting cell 32 12"), "0F"); // white on black
+    EXPECT_EQ(found.at("waiting cell 30 6"), "0E");  // the banner's title
+    EXPECT_EQ(found.at("status"), "0");
+    EXPECT_EQ(found.at("attribute"), "07");
+    EXPECT_EQ(found.at("cell 35 20"), "0B"); // "All Done!"
+    EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
+}
+
+// Ctrl-C while the run waits for another run: the run ends at once, the
+// console in the colours it started in, and nothing is touched.
+TEST(WindowsConsoleWait, CtrlCWhileWaitingGivesTheColoursBack) {
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", sample_text());
+    const auto found = run_probe(dir, 0x1E, {"V-SYSOP", "45"}, "--break-while-waiting");
+    EXPECT_EQ(found.at("waiting text"), "USERINFO.DAT_is_being_changed_by_another_run,_waiting");
+    // Ended by the break, whose status is Wine's own: 0 here, where Windows
+    // gives STATUS_CONTROL_C_EXIT.
+    EXPECT_NE(found.at("status"), "1");
+    EXPECT_EQ(found.at("attribute"), "1E");
+    EXPECT_EQ(found.at("cell 1 26"), "1E");
+    EXPECT_EQ(dir.read("USERINFO.DAT"), sample_text());
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"USERINFO.DAT", "probe.txt"}));
+}
 
 } // namespace

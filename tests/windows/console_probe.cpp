@@ -4,10 +4,16 @@
 // colours of some cells. The tests read that file,
 // since the console itself reaches them only as Wine draws it.
 //
-//   console_probe <attribute, hex> <result file> [--hold <file>] <program> [arguments...]
+//   console_probe <attribute, hex> <result file> [--hold <file> | --lock-folder]
+//                 <program> [arguments...]
 //
 // With --hold the probe keeps that file open meanwhile, as another program
 // of the board would: reading and writing allowed to others, deleting not.
+// With --lock-folder it holds the current folder's lock, as another run of
+// the command would, until the waiting line is on row 12 (or 8 seconds
+// passed); it writes down that row and some colours, then lets go. With
+// --break-while-waiting it sends Ctrl-C to the console instead, and lets go
+// once the program has ended.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,6 +37,60 @@ std::wstring command_line(int argc, char** argv, int first) {
     return line;
 }
 
+// The folder's lock as the command names it: its final path in capitals,
+// hashed with 64-bit FNV-1a.
+std::wstring folder_lock_name() {
+    std::wstring path(32768, L'\0');
+    DWORD length = 0;
+    const HANDLE folder = CreateFileW(L".", FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder != INVALID_HANDLE_VALUE) {
+        length = GetFinalPathNameByHandleW(folder, path.data(), static_cast<DWORD>(path.size()),
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        CloseHandle(folder);
+    }
+    if (length == 0 || length >= path.size())
+        length = GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data());
+    path.resize(length);
+    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        path.replace(0, 8, L"\\\\");
+    else if (path.rfind(L"\\\\?\\", 0) == 0)
+        path.erase(0, 4);
+    while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+    CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+    unsigned long long hash = 14695981039346656037ull;
+    for (const wchar_t c : path) {
+        hash ^= static_cast<unsigned short>(c);
+        hash *= 1099511628211ull;
+    }
+    std::wstring name = L"Global\\quendix-folder-";
+    for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 0xF];
+    return name;
+}
+
+WORD attribute_at(HANDLE out, const SMALL_RECT& window, int column, int row) {
+    WORD cell = 0;
+    DWORD read = 0;
+    ReadConsoleOutputAttribute(out, &cell, 1,
+                               COORD{static_cast<SHORT>(window.Left + column - 1),
+                                     static_cast<SHORT>(window.Top + row - 1)},
+                               &read);
+    return cell;
+}
+
+// Row 12 from column 20 to 72, where the waiting line goes, blanks as "_".
+std::string waiting_row(HANDLE out, const SMALL_RECT& window) {
+    wchar_t text[53] = {};
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(
+        out, text, 53,
+        COORD{static_cast<SHORT>(window.Left + 19), static_cast<SHORT>(window.Top + 11)}, &read);
+    std::string row;
+    for (DWORD i = 0; i < read; ++i) row += text[i] == L' ' ? '_' : static_cast<char>(text[i]);
+    return row;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +111,13 @@ int main(int argc, char** argv) {
 
     int first = 3;
     HANDLE held = INVALID_HANDLE_VALUE;
+    HANDLE lock = nullptr;
+    const bool break_in = std::string(argv[3]) == "--break-while-waiting";
+    if ((std::string(argv[3]) == "--lock-folder" || break_in) && argc > 4) {
+        lock = CreateMutexW(nullptr, TRUE, folder_lock_name().c_str());
+        if (lock == nullptr) return 7;
+        first = 4;
+    }
     if (std::string(argv[3]) == "--hold" && argc > 5) {
         held = CreateFileW(widened(argv[4]).c_str(), GENERIC_READ,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -64,6 +131,29 @@ int main(int argc, char** argv) {
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &process))
         return 4;
+    std::string waiting;
+    WORD waiting_name = 0;
+    WORD waiting_words = 0;
+    WORD waiting_banner = 0;
+    if (lock != nullptr) {
+        for (int tries = 0; tries < 160; ++tries) {
+            waiting = waiting_row(out, window);
+            if (waiting.rfind("USERINFO.DAT", 0) == 0) break;
+            Sleep(50);
+        }
+        // What the wait shows: the name, the words and the banner's title.
+        waiting_name = attribute_at(out, window, 20, 12);
+        waiting_words = attribute_at(out, window, 32, 12);
+        waiting_banner = attribute_at(out, window, 30, 6);
+        if (break_in) {
+            // Ctrl-C for the program only: the probe goes on.
+            SetConsoleCtrlHandler(nullptr, TRUE);
+            GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+            WaitForSingleObject(process.hProcess, 10000);
+        }
+        ReleaseMutex(lock);
+        CloseHandle(lock);
+    }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
     GetExitCodeProcess(process.hProcess, &status);
@@ -75,6 +165,12 @@ int main(int argc, char** argv) {
     std::fprintf(result, "status %lu\nattribute %02X\ncursor %d %d\n", status,
                  info.wAttributes & 0xFF, info.dwCursorPosition.X - window.Left + 1,
                  info.dwCursorPosition.Y - window.Top + 1);
+    if (lock != nullptr)
+        std::fprintf(result,
+                     "waiting text %s\nwaiting cell 20 12 %02X\nwaiting cell 32 12 %02X\n"
+                     "waiting cell 30 6 %02X\n",
+                     waiting.c_str(), waiting_name & 0xFF, waiting_words & 0xFF,
+                     waiting_banner & 0xFF);
     // Cells by (column, row) in the window, as the tests name them.
     const int cells[][2] = {{1, 1}, {80, 11}, {80, 25}, {20, 5}, {35, 20}, {81, 1}, {1, 26}};
     for (const auto& c : cells) {
