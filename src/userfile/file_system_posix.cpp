@@ -64,12 +64,18 @@ bool guard_like(int fd, int like_fd, const struct stat& like) {
     // creates for another owner would hand out root's rights.
     const mode_t wanted = like.st_mode & 0777;
     struct stat st {};
-    if (geteuid() == 0 && fchown(fd, like.st_uid, like.st_gid) != 0) {
-        const int error = errno;
-        if (fstat(fd, &st) != 0 || st.st_uid != like.st_uid || st.st_gid != like.st_gid) {
-            errno = error;
-            return false;
+    if (geteuid() == 0) {
+        if (fchown(fd, like.st_uid, like.st_gid) != 0) {
+            const int error = errno;
+            if (fstat(fd, &st) != 0 || st.st_uid != like.st_uid || st.st_gid != like.st_gid) {
+                errno = error;
+                return false;
+            }
         }
+    } else if (fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0) {
+        // The group that others share the user file through (the board's
+        // account beside the sysop's) is kept where we are one of its
+        // members; else the file has our own, as any file we make.
     }
     // Before the bits: they would widen the mask of an inherited list.
     if (!copy_access_list(like_fd, fd)) return false;

@@ -103,6 +103,62 @@ TEST(EndToEndUnlistedDirectory, UpdateCompletes) {
     EXPECT_EQ(dir.read("USERINFO.BAK"), original);
 }
 
+struct shared_group_case {
+    const char* name;
+    uid_t user_file_owner;
+    mode_t user_file_mode;
+};
+
+void PrintTo(const shared_group_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EndToEndSharedGroup : public ::testing::TestWithParam<shared_group_case> {};
+
+// The sysop's account runs the command on a user file that the board's
+// account reaches through a group they share: the new file and the backup
+// keep that group, or the board can no longer read its own user file.
+TEST_P(EndToEndSharedGroup, NewFileAndBackupKeepTheGroup) {
+    QUENDIX_POSIX_ONLY("owners and groups");
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as a member of another group";
+    const shared_group_case& c = GetParam();
+    constexpr uid_t account = 65534;
+    constexpr gid_t shared_group = 4242;
+    scratch_dir dir;
+    const std::string original = testing::sample_text();
+    dir.write("USERINFO.DAT", original);
+    ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), c.user_file_owner, shared_group), 0);
+    ASSERT_EQ(chmod((dir / "USERINFO.DAT").c_str(), c.user_file_mode), 0);
+    ASSERT_EQ(chown(dir.path().c_str(), account, account), 0);
+
+    scratch_dir reachable;
+    const std::filesystem::path copy = reachable / "quendix";
+    std::filesystem::copy_file(QUENDIX_BINARY, copy);
+    ASSERT_EQ(chmod(reachable.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+
+    const auto result = run_process(dir.path(), {"setpriv", "--reuid=65534", "--regid=65534",
+                                                 "--groups=4242", copy.string(), "V-SYSOP", "45"});
+
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
+    EXPECT_EQ(dir.read("USERINFO.BAK"), original);
+    for (const char* name : {"USERINFO.DAT", "USERINFO.BAK"}) {
+        SCOPED_TRACE(name);
+        struct stat st {};
+        ASSERT_EQ(stat((dir / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, shared_group);
+        EXPECT_EQ(static_cast<mode_t>(st.st_mode & 07777), c.user_file_mode);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndSharedGroup,
+                         // The second, which the account may not write, cannot take a second
+                         // name from it: its backup is a copy.
+                         ::testing::Values(shared_group_case{"OwnedByTheAccount", 65534, 0660},
+                                           shared_group_case{"OwnedByAnotherMember", 0, 0640}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct wrong_entry_case {
     const char* name;
     // Makes the directory; USERINFO.DAT holds the sample unless this
