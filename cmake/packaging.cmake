@@ -1,5 +1,7 @@
-# Release packages made with CPack: a .deb of the statically linked command
-# here, a zip of quendix.exe in the MinGW-w64 build (cross-built below).
+# Release packages made with CPack for the machine the build is for: a .deb
+# and a tarball of the statically linked command on Linux, a zip of
+# quendix.exe on Windows. Each target is a build of its own (the package
+# presets), so a Linux package needs no Windows compiler.
 
 # The program shows the version of its revision keyword; the packages must
 # carry the same one.
@@ -16,6 +18,31 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "set a bulletin-board user's security level and time left")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
+
+# The target's name in the packages' names: linux-amd64, linux-arm64,
+# linux-armhf (Debian's names for the processors), windows-x86_64,
+# windows-i686.
+string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" quendix_processor)
+if(WIN32)
+  if(quendix_processor MATCHES "^(x86_64|amd64)$")
+    set(quendix_target windows-x86_64)
+  elseif(quendix_processor MATCHES "^(i[3-6]86|x86)$")
+    set(quendix_target windows-i686)
+  endif()
+elseif(quendix_processor MATCHES "^(x86_64|amd64)$")
+  set(quendix_debian_arch amd64)
+elseif(quendix_processor MATCHES "^(aarch64|arm64)$")
+  set(quendix_debian_arch arm64)
+elseif(quendix_processor MATCHES "^arm")
+  set(quendix_debian_arch armhf)
+endif()
+if(quendix_debian_arch)
+  set(quendix_target linux-${quendix_debian_arch})
+endif()
+if(NOT quendix_target)
+  message(FATAL_ERROR "No package is made for ${CMAKE_SYSTEM_NAME} on ${CMAKE_SYSTEM_PROCESSOR}")
+endif()
+set(CPACK_PACKAGE_FILE_NAME quendix-${PROJECT_VERSION}-${quendix_target})
 
 # Text files for Windows: CR LF line ends, so that every editor there shows
 # their lines.
@@ -35,12 +62,18 @@ if(WIN32)
   install(TARGETS quendix RUNTIME DESTINATION .)
   install(FILES ${quendix_text_dir}/README.txt ${quendix_text_dir}/LICENSE.txt DESTINATION .)
   set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME quendix-${PROJECT_VERSION}-windows-x86_64)
   include(CPack)
   return()
 endif()
 
-# The Debian package.
+# The tarball, for distributions without dpkg: the command, its man page,
+# the README, the licence and the sample user file side by side.
+install(TARGETS quendix RUNTIME DESTINATION . COMPONENT tarball)
+install(FILES man/quendix.1 README.md LICENSE examples/USERINFO.DAT DESTINATION .
+        COMPONENT tarball)
+
+# The Debian package; what follows is installed in the .deb alone.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME deb)
 set(quendix_deb_dir ${CMAKE_BINARY_DIR}/deb)
 # The copyright file in Debian's machine-readable form, the licence text
 # taken from LICENSE: a blank line becomes " .", every line is indented.
@@ -91,9 +124,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/examples/USERINFO.DAT
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME quendix)
 
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_GENERATOR DEB TGZ)
+# Each of the two holds its own component, the .deb under /usr.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_components.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${quendix_debian_arch})
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -107,9 +142,3 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)
-
-# The zip of the Windows build, made by that build's own CPack (the package
-# preset runs it); cross-built with MinGW-w64 as the windows preset does.
-include(${PROJECT_SOURCE_DIR}/cmake/windows_cross_build.cmake)
-quendix_cross_build_windows(quendix_windows_package ${CMAKE_BINARY_DIR}/windows
-                            -DQUENDIX_PACKAGE=ON)

@@ -2,6 +2,8 @@
 // what a file too short leaves behind.
 #include "e2e/e2e_support.hpp"
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -157,6 +159,32 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndLongLines, ::testing::ValuesIn(long_l
                              return "Length" + std::to_string(info.param.length) + "AtLine" +
                                     std::to_string(info.param.line_number);
                          });
+
+// A user file past 2 and 4 GiB (18 lines, then a hole: sparse, no disk
+// space) opens and is kept like any other, also where a file offset was
+// once 32 bits long (armhf, 32-bit Windows).
+TEST(EndToEndLargeUserFile, ThreeGibibytesOpenAndStayTheOldFile) {
+    const std::uintmax_t size = std::uintmax_t{3} << 30;
+    const std::vector<std::string> lines = numbered_lines(1, 18);
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", dos_lines(lines));
+    std::filesystem::resize_file(dir / "USERINFO.DAT", size);
+
+    const auto result = run_quendix(dir.path(), level_and_time);
+
+    expected_screen screen;
+    put_security_level_report(screen, U"line 12", U"V-SYSOP");
+    put_time_left_report(screen, U"line 08", U"45");
+    put_all_done(screen);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, screen.plain());
+    EXPECT_EQ(result.err, "");
+    ASSERT_EQ(dir.names(), (std::vector<std::string>{"USERINFO.BAK", "USERINFO.DAT"}));
+    EXPECT_EQ(std::filesystem::file_size(dir / "USERINFO.BAK"), size);
+    // Read only once it is known to be small: a failed run leaves the big one.
+    ASSERT_LT(std::filesystem::file_size(dir / "USERINFO.DAT"), 4096u);
+    EXPECT_EQ(dir.read("USERINFO.DAT"), dos_lines(typical(lines)));
+}
 
 struct failing_case {
     const char* name;
