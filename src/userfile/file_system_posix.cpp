@@ -226,8 +226,9 @@ long read_some(file_handle file, char* buffer, std::size_t size) {
 }
 
 bool claim_room(file_handle file, std::size_t size, std::uint64_t& room) {
-    // A few blocks more than the bytes, for a block begun and the file
-    // system's own records of the new ones.
+    // Where root could dip into the blocks kept for it, a few blocks more
+    // than the bytes, for a block begun and the file system's own records
+    // of the new ones. Elsewhere the run stops where any other would.
     constexpr std::uint64_t spare_blocks = 8;
     constexpr std::uint64_t looked_at_every = 1 << 20;
     if (size <= room) {
@@ -238,7 +239,8 @@ bool claim_room(file_handle file, std::size_t size, std::uint64_t& room) {
     std::uint64_t free = UINT64_MAX;
     // A file system that does not tell its space leaves it to the write.
     if (fstatvfs(descriptor(file), &vfs) == 0 && vfs.f_blocks != 0 && vfs.f_frsize != 0) {
-        const std::uint64_t blocks = vfs.f_bavail > spare_blocks ? vfs.f_bavail - spare_blocks : 0;
+        const std::uint64_t spare = geteuid() == 0 && vfs.f_bfree > vfs.f_bavail ? spare_blocks : 0;
+        const std::uint64_t blocks = vfs.f_bavail > spare ? vfs.f_bavail - spare : 0;
         free = blocks < UINT64_MAX / vfs.f_frsize ? blocks * vfs.f_frsize : UINT64_MAX;
     }
     if (size > free) {

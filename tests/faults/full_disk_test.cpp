@@ -157,6 +157,33 @@ TEST_P(FullDiskAsRoot, StopsBeforeTheReserveAndGivesTheSpaceBack) {
     EXPECT_LE(bytes_written(traced), before.to_anybody * vfs.f_frsize);
 }
 
+// A disk with a few blocks left and none kept for root, as a nearly full
+// FAT card: the update, which needs one block, still goes in.
+TEST(NearlyFullDiskAsRoot, AFewBlocksLeftAreEnough) {
+    QUENDIX_POSIX_ONLY("file systems mounted for the test");
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount the volume";
+    const small_volume volume(small_volume::kind::tmpfs, std::uint64_t{1} << 20);
+    if (volume.failure()) GTEST_SKIP() << *volume.failure();
+    const scratch_dir node_dir(volume.root());
+    ASSERT_NO_FATAL_FAILURE(write_user_file(node_dir.path() / "USERINFO.DAT", user_file::small));
+    struct statvfs vfs {};
+    ASSERT_EQ(statvfs(node_dir.path().c_str(), &vfs), 0);
+    const std::uint64_t left = 3;
+    ASSERT_GT(vfs.f_bavail, left);
+    const int fd = open((volume.root() / "filler").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(vfs.f_frsize, '\0');
+    for (std::uint64_t i = 0; i < vfs.f_bavail - left; ++i) {
+        ASSERT_EQ(write(fd, block.data(), block.size()), static_cast<ssize_t>(block.size()));
+    }
+    close(fd);
+    ASSERT_EQ(free_blocks_of(node_dir.path()).to_anybody, left);
+
+    const auto run = run_quendix(node_dir.path(), {"V-SYSOP", "45"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(node_dir.read("USERINFO.DAT"), typical_result());
+}
+
 constexpr std::uint64_t mebibyte = 1 << 20;
 INSTANTIATE_TEST_SUITE_P(
     Volume, FullDiskAsRoot,
