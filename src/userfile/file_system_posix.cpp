@@ -62,7 +62,7 @@ bool copy_access_list(int from, int to) {
 bool guard_like(int fd, int like_fd, const struct stat& like) {
     // The permission bits alone: a set-ID bit copied onto a file that root
     // creates for another owner would hand out root's rights.
-    const mode_t wanted = like.st_mode & 0777;
+    mode_t wanted = like.st_mode & 0777;
     struct stat st {};
     if (geteuid() == 0) {
         if (fchown(fd, like.st_uid, like.st_gid) != 0) {
@@ -77,6 +77,12 @@ bool guard_like(int fd, int like_fd, const struct stat& like) {
         // account beside the sysop's) is kept where we are one of its
         // members; else the file has our own, as any file we make.
     }
+    // Left in a group that is not the user file's (one we are no member
+    // of), the file gives that group no more than anybody else. An access
+    // list keeps its own entries: its mask is the group's bits.
+    if (fstat(fd, &st) != 0) return false;
+    if (st.st_gid != like.st_gid && fgetxattr(like_fd, access_list, nullptr, 0) < 0)
+        wanted = (wanted & ~mode_t{070}) | (wanted & 07) << 3;
     // Before the bits: they would widen the mask of an inherited list.
     if (!copy_access_list(like_fd, fd)) return false;
     if (fchmod(fd, wanted) != 0) {

@@ -159,6 +159,38 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndSharedGroup,
                                            shared_group_case{"OwnedByAnotherMember", 0, 0640}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An account outside the user file's group cannot give the new file that
+// group: the group the new file gets instead (its own, "users" here, which
+// many accounts share) reaches it no further than anybody else.
+TEST(EndToEndSharedGroup, OtherGroupGetsNoMoreThanOthers) {
+    QUENDIX_POSIX_ONLY("owners and groups");
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as an account of another group";
+    constexpr uid_t account = 65534;
+    constexpr gid_t users = 100;
+    constexpr gid_t board_group = 4242;
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", testing::sample_text());
+    ASSERT_EQ(chown((dir / "USERINFO.DAT").c_str(), account, board_group), 0);
+    ASSERT_EQ(chmod((dir / "USERINFO.DAT").c_str(), 0664), 0);
+    ASSERT_EQ(chown(dir.path().c_str(), account, account), 0);
+
+    scratch_dir reachable;
+    const std::filesystem::path copy = reachable / "quendix";
+    std::filesystem::copy_file(QUENDIX_BINARY, copy);
+    ASSERT_EQ(chmod(reachable.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+
+    const auto result = run_process(dir.path(), {"setpriv", "--reuid=65534", "--regid=100",
+                                                 "--clear-groups", copy.string(), "V-SYSOP", "45"});
+
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "USERINFO.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, users);
+    EXPECT_EQ(static_cast<mode_t>(st.st_mode & 07777), 0644u);
+}
+
 struct wrong_entry_case {
     const char* name;
     // Makes the directory; USERINFO.DAT holds the sample unless this

@@ -2,6 +2,7 @@
 // refuses, every file in the directory stays as it was, byte for byte, and
 // none is made.
 #include "e2e/e2e_support.hpp"
+#include "support/held_directory_lock.hpp"
 
 #include <chrono>
 #include <fcntl.h>
@@ -9,7 +10,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@ namespace quendix::e2e {
 namespace {
 
 using testing::dos_lines;
+using testing::held_directory_lock;
 using testing::run_quendix;
 using testing::scratch_dir;
 
@@ -263,14 +264,13 @@ TEST(EndToEndShowLocked, AnswersWhileTheDirectoryIsLocked) {
     QUENDIX_POSIX_ONLY("Windows runs take turns by a named mutex, not by the folder");
     scratch_dir dir;
     put_sample_and_more(dir);
-    const int lock = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(flock(lock, LOCK_EX | LOCK_NB), 0);
+    held_directory_lock other_run(dir);
+    ASSERT_TRUE(other_run.held());
 
     const auto started = std::chrono::steady_clock::now();
     const auto result = run_quendix(dir.path(), {"--show"});
     const auto took = std::chrono::steady_clock::now() - started;
-    ::close(lock);
+    other_run.release();
 
     expected_screen screen;
     put_shown_values(screen, U"V-USER", U"30");

@@ -5,6 +5,7 @@
 #include "install_check.hpp"
 #include "strace_injection.hpp"
 #include "support/expected_screen.hpp"
+#include "support/held_directory_lock.hpp"
 #include "support/run_process.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/utf8.hpp"
@@ -370,34 +371,13 @@ TEST(RunsAtOnce, StoppedDuringTheWaitCompletesWhenContinuedLate) {
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
-// The directory's lock, held by the test as another run would hold it.
-class held_lock {
-  public:
-    explicit held_lock(const scratch_dir& dir)
-        : fd_(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) release();
-    }
-    ~held_lock() { release(); }
-    held_lock(const held_lock&) = delete;
-    held_lock& operator=(const held_lock&) = delete;
-
-    bool held() const { return fd_ >= 0; }
-    void release() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    int fd_;
-};
-
 // The lock comes late in the wait, and the run then meets a slow disk: the
 // wait's alarm must be gone by then, or it kills the run on its way.
 TEST(RunsAtOnce, LockGotLateInTheWaitThenASlowDisk) {
     QUENDIX_REQUIRE_STRACE();
     scratch_dir dir;
     dir.write("USERINFO.DAT", sample_text());
-    held_lock other_run(dir);
+    held_directory_lock other_run(dir);
     ASSERT_TRUE(other_run.held());
     // Slow enough to outlast the ten seconds, however late the run started.
     const std::vector<injection> slow_disk{{calls::force_to_disk, "delay_enter=3000000", "1"}};
@@ -431,7 +411,7 @@ TEST(RunsAtOnce, AlarmBeforeTheWaitBeginsStillEndsIt) {
     scratch_dir dir;
     const std::string original = sample_text();
     dir.write("USERINFO.DAT", original);
-    held_lock other_run(dir);
+    held_directory_lock other_run(dir);
     ASSERT_TRUE(other_run.held());
     scratch_dir record;
     const std::vector<injection> late_timer{

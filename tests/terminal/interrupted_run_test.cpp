@@ -5,6 +5,7 @@
 #include "faults/strace_injection.hpp"
 #include "support/command_under_test.hpp"
 #include "support/expected_screen.hpp"
+#include "support/held_directory_lock.hpp"
 #include "support/sample.hpp"
 #include "support/scratch_dir.hpp"
 #include "terminal/pty_session.hpp"
@@ -22,7 +23,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <sys/file.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -282,26 +282,6 @@ TEST_P(InterruptedRun, StoppedAtEachWriteAndContinuedEndsAsItWould) {
 INSTANTIATE_TEST_SUITE_P(Terminal, InterruptedRun, ::testing::ValuesIn(interrupted_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The lock of the directory, held by the test as another run would hold it.
-class directory_held {
-  public:
-    explicit directory_held(const scratch_dir& dir)
-        : fd_(open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ >= 0 && flock(fd_, LOCK_EX) != 0) release();
-    }
-    ~directory_held() { release(); }
-    directory_held(const directory_held&) = delete;
-    directory_held& operator=(const directory_held&) = delete;
-    bool held() const { return fd_ >= 0; }
-    void release() {
-        if (fd_ >= 0) close(fd_);
-        fd_ = -1;
-    }
-
-  private:
-    int fd_;
-};
-
 const expected_screen waiting_line =
     expected_screen()
         .put(20, 12, U"USERINFO.DAT", colour::yellow)
@@ -314,7 +294,7 @@ TEST(TerminalWait, BannerAndWaitingLineWhileAnotherRunHoldsTheDirectory) {
     QUENDIX_POSIX_ONLY("the test holds the directory's lock with flock");
     scratch_dir dir;
     dir.write("USERINFO.DAT", sample_text());
-    directory_held other_run(dir);
+    held_directory_lock other_run(dir);
     ASSERT_TRUE(other_run.held());
 
     const auto started = clock_type::now();

@@ -15,8 +15,9 @@ enum class error_stream { terminal, null, pipe, other_terminal };
 // that follows one box character written at column 1: as a terminal that
 // draws it one column wide would (the default, as real terminals answer at
 // once), as one that draws it two columns wide, or not at all; or the user
-// presses the interrupt key (Ctrl-C) while the command waits.
-enum class position_answer { narrow, wide, never, interrupt };
+// presses the interrupt key (Ctrl-C) while the command waits; or with a
+// column no screen has, 2^32 + 3, which is 3 where the digits wrap around.
+enum class position_answer { narrow, wide, never, interrupt, far_column };
 
 // The terminal beyond its size: its answer, and the locale the child runs
 // in. The pseudo-terminal stands for a UTF-8 terminal, so the child gets

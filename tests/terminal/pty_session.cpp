@@ -207,9 +207,10 @@ void pty_session::answer_position_requests() {
     const std::string& bytes = result_.bytes;
     for (auto at = bytes.find(request, scanned_); at != std::string::npos;
          at = bytes.find(request, at + 1)) {
-        const std::string reply = answer_ == position_answer::wide        ? "\x1b[1;3R"
-                                  : answer_ == position_answer::interrupt ? "\x03"
-                                                                          : "\x1b[1;2R";
+        const std::string reply = answer_ == position_answer::wide         ? "\x1b[1;3R"
+                                  : answer_ == position_answer::interrupt  ? "\x03"
+                                  : answer_ == position_answer::far_column ? "\x1b[1;4294967299R"
+                                                                           : "\x1b[1;2R";
         if (answer_ != position_answer::never &&
             write(master_, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size()))
             throw std::runtime_error("answering the cursor position failed");

@@ -43,6 +43,13 @@ std::string without_wine_cursor_hiding(std::string bytes) {
     return bytes;
 }
 
+void expect_plain_text(const std::string& bytes, const expected_screen& screen) {
+    std::string text = without_wine_cursor_hiding(bytes);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    std::erase(text, '\r');
+    EXPECT_EQ(text, screen.plain());
+}
+
 ::testing::AssertionResult shows(const vterm_screen& term, const expected_screen& screen,
                                  int prompt_row, int scrolled) {
     const shown_colour on_black{shown_colour::indexed, palette_black};

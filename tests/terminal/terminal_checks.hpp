@@ -12,6 +12,10 @@ namespace quendix::testing {
 // Wine hides the cursor while it draws, which the Windows build cannot help.
 std::string without_wine_cursor_hiding(std::string bytes);
 
+// Plain text lines as the terminal got them: not one escape byte, and the
+// lines of `screen` once the terminal's own carriage returns (ONLCR) are out.
+void expect_plain_text(const std::string& bytes, const expected_screen& screen);
+
 // The terminal holds our screen's rows above the prompt's row, blank on
 // black with the texts on it, in its top-left 80 columns; every other cell,
 // from the prompt's row down and right of column 80, is blank in the

@@ -2,6 +2,7 @@
 #include "faults/strace_injection.hpp"
 #include "support/command_under_test.hpp"
 #include "support/expected_screen.hpp"
+#include "support/held_directory_lock.hpp"
 #include "support/run_process.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/screen_cases.hpp"
@@ -20,7 +21,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -287,11 +287,10 @@ TEST(TerminalOtherRun, MessageInItsColours) {
     QUENDIX_POSIX_ONLY("runs on Windows take turns by a mutex, which the test cannot hold");
     scratch_dir dir;
     put_sample(dir);
-    const int lock = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(lock, 0);
-    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    held_directory_lock other_run(dir);
+    ASSERT_TRUE(other_run.held());
     const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25);
-    close(lock);
+    other_run.release();
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 1);
     vterm_screen term(80, 25);
@@ -457,10 +456,7 @@ TEST_P(TerminalTooSmall, GetsPlainTextLines) {
         run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, GetParam().columns, GetParam().rows);
     ASSERT_FALSE(run.timed_out);
     EXPECT_EQ(run.status, 0);
-    std::string text = without_wine_cursor_hiding(run.bytes);
-    EXPECT_EQ(text.find('\x1b'), std::string::npos);
-    std::erase(text, '\r'); // the terminal's own ONLCR
-    EXPECT_EQ(text, typical_run_screen().plain());
+    expect_plain_text(run.bytes, typical_run_screen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalTooSmall,
@@ -503,10 +499,7 @@ TEST(TerminalNamedByTerm, NoTerminalGetsPlainText) {
                                                       error_stream::terminal, true, term);
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, 0);
-        std::string text = run.bytes;
-        EXPECT_EQ(text.find('\x1b'), std::string::npos);
-        std::erase(text, '\r');
-        EXPECT_EQ(text, typical_run_screen().plain());
+        expect_plain_text(run.bytes, typical_run_screen());
     }
 }
 
@@ -531,10 +524,7 @@ TEST(TerminalPlainText, ReportInItsPlaceAmongTheLines) {
                                                       error_stream::terminal, true, c.term);
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, 1);
-        std::string text = without_wine_cursor_hiding(run.bytes);
-        EXPECT_EQ(text.find('\x1b'), std::string::npos);
-        std::erase(text, '\r');
-        EXPECT_EQ(text, screen.plain());
+        expect_plain_text(run.bytes, screen);
     }
 }
 
@@ -810,9 +800,7 @@ TEST(TerminalCharset, PipeGetsUtf8InAnyLocale) {
         const pty_run_result run =
             run_on_pty(dir.path(), argv, 80, 25, error_stream::terminal, true, "xterm", terminal);
         ASSERT_FALSE(run.timed_out);
-        std::string text = run.bytes;
-        std::erase(text, '\r');
-        EXPECT_EQ(text, typical_run_screen().plain());
+        expect_plain_text(run.bytes, typical_run_screen());
     }
 }
 
@@ -827,10 +815,7 @@ TEST(TerminalNamedByTerm, NoColoursGetPlainText) {
                                                       error_stream::terminal, true, term);
         ASSERT_FALSE(run.timed_out);
         EXPECT_EQ(run.status, 0);
-        std::string text = run.bytes;
-        EXPECT_EQ(text.find('\x1b'), std::string::npos);
-        std::erase(text, '\r');
-        EXPECT_EQ(text, typical_run_screen().plain());
+        expect_plain_text(run.bytes, typical_run_screen());
     }
 }
 
@@ -917,6 +902,23 @@ TEST(TerminalWideGlyphs, FrameInAsciiWhereTheBoxCharacterTookTwoColumns) {
         term.feed(as_terminal_reads(run.bytes, l.shows));
         EXPECT_TRUE(shows(term, as_shown(typical_run_screen(), l.shows, frame::ascii), 22));
         expect_left_usable(term, 22);
+    }
+}
+
+// An answer with a column far past any screen tells nothing of the glyph's
+// width: the frame is drawn as usual, and the run completes.
+TEST(TerminalWideGlyphs, ColumnPastAnyScreenTellsNothing) {
+    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells");
+    for (const locale_case& l : {locale_cases()[3], locale_cases()[4]}) {
+        SCOPED_TRACE(l.name);
+        scratch_dir dir;
+        put_sample(dir);
+        const pty_run_result run = run_in_locale(dir, l, 80, "xterm", position_answer::far_column);
+        ASSERT_FALSE(run.timed_out);
+        EXPECT_EQ(run.status, 0);
+        vterm_screen term(80, 25);
+        term.feed(as_terminal_reads(run.bytes, l.shows));
+        EXPECT_TRUE(shows(term, as_shown(typical_run_screen(), l.shows, usual_frame(l.shows)), 22));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "console/platform/locale_charset.hpp"
 #include "console/platform/report_lines.hpp"
 #include "console/platform/terminal_capabilities.hpp"
+#include "io/error_text.hpp"
 #include "io/write_all.hpp"
 
 #include <cerrno>
@@ -174,8 +175,7 @@ int display::rows() const {
 }
 
 void display::report_system_error(screen& model, int error_number) {
-    std::string report = "Program Return: ";
-    report += error_number == 0 ? "Unknown error" : std::strerror(error_number);
+    std::string report = "Program Return: " + error_text(error_number);
     if (!state_->report_among_output) {
         report += '\n';
         write_burst(STDERR_FILENO, report);

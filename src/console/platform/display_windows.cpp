@@ -4,6 +4,7 @@
 #include "console/platform/console_window_backend.hpp"
 #include "console/platform/report_lines.hpp"
 #include "console/screen/cp437.hpp"
+#include "io/error_text.hpp"
 #include "io/write_all.hpp"
 
 #include <cstring>
@@ -31,34 +32,25 @@ bool is_console(HANDLE handle) {
     return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
 }
 
+std::wstring wide_of(std::string_view utf8) {
+    const int size = static_cast<int>(utf8.size());
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), size);
+    wide.resize(static_cast<std::size_t>(n > 0 ? n : 0));
+    return wide;
+}
+
 // The console takes UTF-16; pipes and files get the same UTF-8 bytes as on
 // other systems.
 void write_text(HANDLE handle, std::string_view utf8) {
     if (utf8.empty()) return;
     if (is_console(handle)) {
-        const int size = static_cast<int>(utf8.size());
-        std::wstring wide(static_cast<std::size_t>(size), L'\0');
-        const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), size);
+        const std::wstring wide = wide_of(utf8);
         DWORD put = 0;
-        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(n > 0 ? n : 0), &put, nullptr);
+        WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &put, nullptr);
         return;
     }
     write_all(reinterpret_cast<file_handle>(handle), utf8);
-}
-
-// The system's text for an error, on one line.
-std::wstring error_text(int error_number) {
-    if (error_number == 0) return L"Unknown error";
-    wchar_t buffer[512];
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                                       FORMAT_MESSAGE_MAX_WIDTH_MASK,
-                                   nullptr, static_cast<DWORD>(error_number), 0, buffer,
-                                   sizeof buffer / sizeof buffer[0], nullptr);
-    std::wstring text(buffer, n);
-    while (!text.empty() && (text.back() == L' ' || text.back() == L'\r' || text.back() == L'\n'))
-        text.pop_back();
-    if (text.empty()) text = L"Unknown error " + std::to_wstring(error_number);
-    return text;
 }
 
 std::string utf8_of(std::wstring_view wide) {
@@ -199,7 +191,7 @@ text_attr display::startup_attribute() const {
 }
 
 void display::report_system_error(screen& model, int error_number) {
-    const std::wstring report = L"Program Return: " + error_text(error_number);
+    const std::wstring report = wide_of("Program Return: " + error_text(error_number));
     if (!state_->report_among_output) {
         write_text(state_->err, utf8_of(report + L"\n"));
         return;

@@ -1,9 +1,9 @@
 #include "console/platform/glyph_width_probe.hpp"
 
+#include "console/platform/held_signals.hpp"
 #include "io/write_all.hpp"
 
 #include <cerrno>
-#include <csignal>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -66,7 +66,10 @@ int answered_column(std::chrono::steady_clock::time_point deadline) {
                 return 0;
             }
             if (c == ';') in_column = true;
-            if (in_column && c >= '0' && c <= '9') column = column * 10 + (c - '0');
+            // Beyond any screen's width the digits stop counting: such a
+            // column tells nothing, and must not wrap round to a small one.
+            if (in_column && c >= '0' && c <= '9' && column < 1000)
+                column = column * 10 + (c - '0');
             if (c == 'R') return column;
         }
     }
@@ -83,20 +86,13 @@ glyph_width probe_glyph_width(std::string_view glyph, std::chrono::milliseconds 
     if (tcgetattr(STDIN_FILENO, &saved) != 0) return glyph_width::unknown;
     // Ctrl-C, Ctrl-Z or a hang-up during the wait take effect after it, once
     // the terminal echoes and reads lines again: no run leaves it unechoed.
-    sigset_t held;
-    sigset_t before;
-    sigemptyset(&held);
-    for (const int sig : {SIGINT, SIGQUIT, SIGTSTP, SIGHUP, SIGTERM}) sigaddset(&held, sig);
-    if (sigprocmask(SIG_BLOCK, &held, &before) != 0) return glyph_width::unknown;
+    const held_signals held;
     // The answer comes as input: unechoed, and readable before a line ends.
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
     quiet.c_cc[VMIN] = 1;
     quiet.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) != 0) {
-        sigprocmask(SIG_SETMASK, &before, nullptr);
-        return glyph_width::unknown;
-    }
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &quiet) != 0) return glyph_width::unknown;
     int waiting = 0;
     int column = 0;
     // Typed ahead (readable now that lines need not end): not asked.
@@ -107,7 +103,6 @@ glyph_width probe_glyph_width(std::string_view glyph, std::chrono::milliseconds 
         if (write_all(STDOUT_FILENO, ask)) column = answered_column(deadline);
     }
     tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-    sigprocmask(SIG_SETMASK, &before, nullptr);
     if (column == 2) return glyph_width::narrow;
     if (column == 3) return glyph_width::wide;
     return glyph_width::unknown;
