@@ -14,6 +14,8 @@
 // passed); it writes down that row and some colours, then lets go. With
 // --break-while-waiting it sends Ctrl-C to the console instead, and lets go
 // once the program has ended.
+#include "helper_command_line.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,21 +23,8 @@
 
 namespace {
 
-std::wstring widened(const char* text) {
-    std::wstring out;
-    while (*text != '\0') out += static_cast<wchar_t>(static_cast<unsigned char>(*text++));
-    return out;
-}
-
-// Each word quoted; the tests pass no quotes or backslashes.
-std::wstring command_line(int argc, char** argv, int first) {
-    std::wstring line;
-    for (int i = first; i < argc; ++i) {
-        if (!line.empty()) line += L' ';
-        line += L'"' + widened(argv[i]) + L'"';
-    }
-    return line;
-}
+using quendix::testing::command_line;
+using quendix::testing::widened;
 
 // The folder's lock as the command names it: its final path in capitals,
 // hashed with 64-bit FNV-1a.

@@ -6,17 +6,16 @@
 // <sharing> is what others may do meanwhile: any of the letters r (read),
 // w (write) and d (delete or rename), or "-" for nothing. The file is let go
 // after the given time, or only once the program has ended.
+#include "helper_command_line.hpp"
+
 #include <cstdlib>
 #include <string>
 #include <windows.h>
 
 namespace {
 
-std::wstring widened(const char* text) {
-    std::wstring out;
-    while (*text != '\0') out += static_cast<wchar_t>(static_cast<unsigned char>(*text++));
-    return out;
-}
+using quendix::testing::command_line;
+using quendix::testing::widened;
 
 DWORD sharing_of(const std::string& letters) {
     DWORD share = 0;
@@ -26,16 +25,6 @@ DWORD sharing_of(const std::string& letters) {
         if (c == 'd') share |= FILE_SHARE_DELETE;
     }
     return share;
-}
-
-// Each word quoted; the tests pass no quotes or backslashes at a word's end.
-std::wstring command_line(int argc, char** argv, int first) {
-    std::wstring line;
-    for (int i = first; i < argc; ++i) {
-        if (!line.empty()) line += L' ';
-        line += L'"' + widened(argv[i]) + L'"';
-    }
-    return line;
 }
 
 HANDLE inheritable(DWORD which) {

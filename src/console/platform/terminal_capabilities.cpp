@@ -51,7 +51,7 @@ std::optional<terminfo_entry> read_terminfo_entry(std::string_view bytes, std::s
     if (numbers_end + string_count * 2 + table_size > file_size) return std::nullopt;
 
     const auto flag = [&](std::size_t i) {
-        return i<flag_count&& static_cast<std::int8_t>(byte(flags_at + i))> 0;
+        return i < flag_count && (static_cast<std::int8_t>(byte(flags_at + i)) > 0);
     };
     // Absent (-1) and cancelled (-2) numbers are negative.
     const auto number = [&](std::size_t i) -> long {
