@@ -37,17 +37,20 @@ constexpr const char* access_list = "system.posix_acl_access";
 
 // The access list of `from` onto `to`, or none where `from` has none: a
 // default list on the directory hands its entries to every new file, and
-// the permission bits would only mask them.
-bool copy_access_list(int from, int to) {
+// the permission bits would only mask them. `from_has_list` tells which.
+bool copy_access_list(int from, int to, bool& from_has_list) {
     std::vector<char> list;
+    from_has_list = false;
     for (;;) {
         const ssize_t size = fgetxattr(from, access_list, nullptr, 0);
         if (size < 0) break;
+        from_has_list = true;
         list.resize(static_cast<std::size_t>(size));
         const ssize_t got = fgetxattr(from, access_list, list.data(), list.size());
         if (got >= 0)
             return fsetxattr(to, access_list, list.data(), static_cast<std::size_t>(got), 0) == 0;
         if (errno != ERANGE) return false; // ERANGE: the list grew meanwhile
+        from_has_list = false;
     }
     // A file system without access lists has none to copy, nor inherited.
     if (errno == ENOTSUP) return true;
@@ -77,14 +80,15 @@ bool guard_like(int fd, int like_fd, const struct stat& like) {
         // account beside the sysop's) is kept where we are one of its
         // members; else the file has our own, as any file we make.
     }
+    // Before the bits: they would widen the mask of an inherited list.
+    bool has_list = false;
+    if (!copy_access_list(like_fd, fd, has_list)) return false;
     // Left in a group that is not the user file's (one we are no member
     // of), the file gives that group no more than anybody else. An access
     // list keeps its own entries: its mask is the group's bits.
     if (fstat(fd, &st) != 0) return false;
-    if (st.st_gid != like.st_gid && fgetxattr(like_fd, access_list, nullptr, 0) < 0)
+    if (st.st_gid != like.st_gid && !has_list)
         wanted = (wanted & ~mode_t{070}) | (wanted & 07) << 3;
-    // Before the bits: they would widen the mask of an inherited list.
-    if (!copy_access_list(like_fd, fd)) return false;
     if (fchmod(fd, wanted) != 0) {
         const int error = errno;
         if (fstat(fd, &st) != 0 || (st.st_mode & 07777 & ~wanted) != 0) {
