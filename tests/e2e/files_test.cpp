@@ -86,14 +86,10 @@ TEST(EndToEndUnlistedDirectory, UpdateCompletes) {
 
     // The account may not reach the build where root's checkout is private
     // (/root is 0700): it runs a copy of the command.
-    scratch_dir reachable;
-    const std::filesystem::path copy = reachable / "quendix";
-    std::filesystem::copy_file(QUENDIX_BINARY, copy);
-    ASSERT_EQ(chmod(reachable.path().c_str(), 0755), 0);
-    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+    const command_for_another_account copy;
 
     const auto result = run_process(dir.path(), {"setpriv", "--reuid=65534", "--regid=65534",
-                                                 "--clear-groups", copy.string(), "V-SYSOP", "45"});
+                                                 "--clear-groups", copy.path(), "V-SYSOP", "45"});
     ASSERT_EQ(chmod(dir.path().c_str(), 0700), 0);
 
     EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -131,14 +127,10 @@ TEST_P(EndToEndSharedGroup, NewFileAndBackupKeepTheGroup) {
     ASSERT_EQ(chmod((dir / "USERINFO.DAT").c_str(), c.user_file_mode), 0);
     ASSERT_EQ(chown(dir.path().c_str(), account, account), 0);
 
-    scratch_dir reachable;
-    const std::filesystem::path copy = reachable / "quendix";
-    std::filesystem::copy_file(QUENDIX_BINARY, copy);
-    ASSERT_EQ(chmod(reachable.path().c_str(), 0755), 0);
-    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+    const command_for_another_account copy;
 
     const auto result = run_process(dir.path(), {"setpriv", "--reuid=65534", "--regid=65534",
-                                                 "--groups=4242", copy.string(), "V-SYSOP", "45"});
+                                                 "--groups=4242", copy.path(), "V-SYSOP", "45"});
 
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
@@ -174,14 +166,10 @@ TEST(EndToEndSharedGroup, OtherGroupGetsNoMoreThanOthers) {
     ASSERT_EQ(chmod((dir / "USERINFO.DAT").c_str(), 0664), 0);
     ASSERT_EQ(chown(dir.path().c_str(), account, account), 0);
 
-    scratch_dir reachable;
-    const std::filesystem::path copy = reachable / "quendix";
-    std::filesystem::copy_file(QUENDIX_BINARY, copy);
-    ASSERT_EQ(chmod(reachable.path().c_str(), 0755), 0);
-    ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+    const command_for_another_account copy;
 
     const auto result = run_process(dir.path(), {"setpriv", "--reuid=65534", "--regid=100",
-                                                 "--clear-groups", copy.string(), "V-SYSOP", "45"});
+                                                 "--clear-groups", copy.path(), "V-SYSOP", "45"});
 
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());

@@ -21,6 +21,15 @@ std::vector<std::string> quendix_command() {
             QUENDIX_BINARY};
 }
 
+command_for_another_account::command_for_another_account() : copy_(home_ / "quendix") {
+    using std::filesystem::perms;
+    std::filesystem::copy_file(QUENDIX_BINARY, copy_);
+    const perms readable = perms::owner_all | perms::group_read | perms::group_exec |
+                           perms::others_read | perms::others_exec;
+    std::filesystem::permissions(home_.path(), readable);
+    std::filesystem::permissions(copy_, readable);
+}
+
 std::string error_text(const std::string& posix, const std::string& windows) {
     return windows_build() ? windows : posix;
 }
