@@ -27,6 +27,7 @@ turn take_turn(const char* name, clock_type::time_point deadline,
     std::minstd_rand pace(static_cast<unsigned>(clock_type::now().time_since_epoch().count()));
     std::uniform_int_distribution<int> pause_ms(10, 40);
     bool waited = false;
+    bool just_removed = false;
     file_sight last_seen;
     auto unchanged_since = clock_type::now();
     for (;;) {
@@ -43,13 +44,23 @@ turn take_turn(const char* name, clock_type::time_point deadline,
         const leftover found = look_at_leftover(name, seen);
         const auto now = clock_type::now();
         if (found == leftover::planted) return turn::failed;
-        if (found == leftover::none || found == leftover::removed) continue;
+        // Free again: made at once, unless another run took it as quickly
+        // the last time too.
+        const bool removed = found == leftover::removed;
+        if ((found == leftover::none || removed) && !just_removed) {
+            just_removed = removed;
+            continue;
+        }
+        just_removed = false;
         if (found == leftover::in_use || seen != last_seen) {
             last_seen = seen;
             unchanged_since = now;
         } else if (now - unchanged_since >=
                    (found == leftover::young ? young_patience : unsure_patience)) {
-            if (remove_if_unchanged(name, seen)) continue;
+            if (remove_if_unchanged(name, seen)) {
+                just_removed = true;
+                continue;
+            }
             unchanged_since = now;
         }
         if (now >= deadline) return turn::busy;

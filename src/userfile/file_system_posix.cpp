@@ -259,7 +259,15 @@ file_sight sight_of(const struct stat& st) {
 claim claim_new_file(const char* name, file_handle& file) {
     const int fd =
         ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
-    if (fd < 0) return errno == EEXIST ? claim::taken : claim::failed;
+    if (fd < 0) {
+        // An SFTP server answers a name in use with a plain failure, which
+        // sshfs passes on as EPERM: the name itself tells.
+        const int error = errno;
+        struct stat st {};
+        if (error == EEXIST || lstat(name, &st) == 0) return claim::taken;
+        errno = error;
+        return claim::failed;
+    }
     // Where the file system takes no locks, the other runs look at the
     // file's changes instead.
     lock_for_writing(fd);
