@@ -89,12 +89,13 @@ int main(int argc, char** argv) {
         bool waited = false;
     } note{con, *names};
     file_handle new_file = no_file;
-    const fs::turn turn = fs::take_turn(names->new_file, deadline,
-                                        [&note] {
-                                            note.waited = true;
-                                            show_waiting_line(note.con, note.names.user_file);
-                                        },
-                                        new_file);
+    const fs::turn turn = fs::take_turn(
+        names->new_file, deadline,
+        [&note] {
+            note.waited = true;
+            show_waiting_line(note.con, note.names.user_file);
+        },
+        new_file);
     const bool waited = note.waited;
     if (waited) blank_waiting_line(con);
     if (turn == fs::turn::busy) abort_on_other_run(con, startup_attribute, names->user_file);

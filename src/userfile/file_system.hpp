@@ -46,12 +46,12 @@ struct file_sight {
 
 // What stands under the new file's name of another run.
 enum class leftover {
-    none,     // nothing: the name is free again
-    removed,  // a file whose maker has surely ended, now removed
-    in_use,   // the file of a run that surely still runs
-    young,    // a file just made: its maker may not have locked it yet
-    unsure,   // this file system cannot tell whether its maker still runs
-    planted,  // not a file a run makes (a link, a directory, a device)
+    none,    // nothing: the name is free again
+    removed, // a file whose maker has surely ended, now removed
+    in_use,  // the file of a run that surely still runs
+    young,   // a file just made: its maker may not have locked it yet
+    unsure,  // this file system cannot tell whether its maker still runs
+    planted, // not a file a run makes (a link, a directory, a device)
 };
 leftover look_at_leftover(const char* name, file_sight& sight);
 

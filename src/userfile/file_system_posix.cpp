@@ -257,8 +257,7 @@ file_sight sight_of(const struct stat& st) {
 } // namespace
 
 claim claim_new_file(const char* name, file_handle& file) {
-    const int fd =
-        ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
+    const int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) {
         // An SFTP server answers a name in use with a plain failure, which
         // sshfs passes on as EPERM: the name itself tells.
@@ -325,8 +324,7 @@ leftover look_at_leftover(const char* name, file_sight& sight) {
 
 bool remove_if_unchanged(const char* name, const file_sight& sight) {
     struct stat st {};
-    if (lstat(name, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
-        sight_of(st) != sight)
+    if (lstat(name, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || sight_of(st) != sight)
         return false;
     return unlink(name) == 0 || errno == ENOENT;
 }

@@ -312,9 +312,9 @@ file_handle duplicate(file_handle file) {
 }
 
 bool holds_bytes_of(const char* name, file_handle file, bool) {
-    const HANDLE theirs =
-        CreateFileW(wide_name(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE theirs = CreateFileW(
+        wide_name(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (theirs == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER our_size{};
     LARGE_INTEGER their_size{};
@@ -326,8 +326,8 @@ bool holds_bytes_of(const char* name, file_handle file, bool) {
     for (std::uint64_t at = 0; same && at < size;) {
         DWORD n = 0;
         DWORD m = 0;
-        same = read_at(native(file), at, a, sizeof a, n) && n > 0 &&
-               read_at(theirs, at, b, n, m) && m == n && std::equal(a, a + n, b);
+        same = read_at(native(file), at, a, sizeof a, n) && n > 0 && read_at(theirs, at, b, n, m) &&
+               m == n && std::equal(a, a + n, b);
         at += n;
     }
     CloseHandle(theirs);

@@ -159,8 +159,8 @@ class two_machines {
         }
         server_pid_ = pid;
         for (int i = 0; i < 100; ++i) {
-            if (run_ok({"ip", "netns", "exec", netns_, "ssh", "-F", h / "ssh_config", "root@127.0.0.1",
-                        "true"}))
+            if (run_ok({"ip", "netns", "exec", netns_, "ssh", "-F", h / "ssh_config",
+                        "root@127.0.0.1", "true"}))
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -245,7 +245,8 @@ std::vector<std::string> chain_problems(const two_machines& m, const std::vector
         }
         const auto seen = shown_old(r.result.out);
         if (!seen || !by_old.emplace(*seen, &r).second)
-            problems.push_back("run " + r.given.security_level + " saw what another saw:\n" + r.result.out);
+            problems.push_back("run " + r.given.security_level + " saw what another saw:\n" +
+                               r.result.out);
     }
     values installed = sample_values;
     values replaced = sample_values;
@@ -332,7 +333,8 @@ TEST_P(SharedMounts, RunsOnBothSidesTakeTurns) {
                                        "-LEVEL",
                                    std::to_string(n + 1)};
                         const auto started = clock_type::now();
-                        r.result = run_quendix(m.side(side), {r.given.security_level, r.given.time_left});
+                        r.result =
+                            run_quendix(m.side(side), {r.given.security_level, r.given.time_left});
                         r.seconds =
                             std::chrono::duration<double>(clock_type::now() - started).count();
                     }
@@ -356,9 +358,12 @@ TEST_P(SharedMounts, KilledRunIsTakenOverFromTheOtherSide) {
     if (c.at_once != 1) GTEST_SKIP() << "one kind of mount is enough once";
     const two_machines m(c.kind);
     if (!m.failure().empty()) GTEST_SKIP() << m.failure();
-    const std::vector<std::string> watched{(m.side(0) / "USERINFO.NEW").string(),
-                                           (m.side(0) / "USERINFO.DAT").string(),
-                                           (m.side(0) / "USERINFO.BAK").string()};
+    // Each name as the run gives it, and as a descriptor's path tells it.
+    std::vector<std::string> watched;
+    for (const char* name : {"USERINFO.NEW", "USERINFO.DAT", "USERINFO.BAK"}) {
+        watched.push_back(name);
+        watched.push_back((m.side(0) / name).string());
+    }
     const std::vector<std::pair<const char*, injection>> steps{
         {"new file made", {calls::change_mode, "signal=KILL", "1"}},
         {"new file written", {calls::force_to_disk, "signal=KILL", "1"}},
@@ -392,8 +397,11 @@ TEST_P(SharedMounts, DelayedStepsDoNoDamage) {
     if (c.at_once != 1) GTEST_SKIP() << "one kind of mount is enough once";
     const two_machines m(c.kind);
     if (!m.failure().empty()) GTEST_SKIP() << m.failure();
-    const std::vector<std::string> watched{(m.side(0) / "USERINFO.NEW").string(),
-                                           (m.side(0) / "USERINFO.DAT").string()};
+    std::vector<std::string> watched;
+    for (const char* name : {"USERINFO.NEW", "USERINFO.DAT"}) {
+        watched.push_back(name);
+        watched.push_back((m.side(0) / name).string());
+    }
     for (const auto& fault : {injection{calls::change_mode, "delay_enter=2000000", "1"},
                               injection{calls::rename, "delay_enter=2000000", "1"}}) {
         SCOPED_TRACE(fault.call.what);
@@ -401,7 +409,8 @@ TEST_P(SharedMounts, DelayedStepsDoNoDamage) {
         std::filesystem::remove(m.board() / "USERINFO.BAK");
         one_run slow{{"SLOW-LEVEL", "1"}, {}};
         std::jthread first([&] {
-            slow.result = run_quendix(m.side(0), {"SLOW-LEVEL", "1"}, strace_watching(watched, {fault}));
+            slow.result =
+                run_quendix(m.side(0), {"SLOW-LEVEL", "1"}, strace_watching(watched, {fault}));
         });
         const auto deadline = clock_type::now() + std::chrono::seconds(10);
         while (!std::filesystem::exists(m.board() / "USERINFO.NEW") && clock_type::now() < deadline)
