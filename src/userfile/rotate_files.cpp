@@ -40,7 +40,10 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
     if (!fs::sync_current_directory())
         abort_on_file(con, startup_attribute, "Cannot write ", "the current directory",
                       fs::last_error());
-    if (!fs::holds_bytes_of(names.user_file, new_file, true))
+    // The rename ended our turn: a later run may have replaced our file
+    // already, keeping it as its backup.
+    if (!fs::holds_bytes_of(names.user_file, new_file, true) &&
+        !fs::holds_bytes_of(names.backup, new_file, false))
         abort_on_changed_file(con, startup_attribute, names.user_file);
     // The turn ends with the lock.
     fs::close_file(new_file);
