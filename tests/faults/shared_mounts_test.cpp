@@ -124,7 +124,10 @@ class two_machines {
     }
 
     void start_server() {
-        sshfs_ = have("sshfs") ? "sshfs" : "";
+        // Where fuse (2) is installed, tools/install-packages unpacks sshfs
+        // here rather than remove it for fuse3.
+        const std::string unpacked = "/var/cache/quendix-tests/sshfs/usr/bin/sshfs";
+        sshfs_ = have("sshfs") ? "sshfs" : access(unpacked.c_str(), X_OK) == 0 ? unpacked : "";
         if (sshfs_.empty() || !std::filesystem::exists("/usr/sbin/sshd") || !have("ip")) {
             failure_ = "sshfs, OpenSSH's server or ip is not installed";
             return;

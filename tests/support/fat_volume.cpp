@@ -36,10 +36,13 @@ std::string output_of(const run_result& run) {
 std::optional<std::string> fat_tools_missing() {
     std::string missing;
     for (const auto& [program, package] :
-         {std::pair{"mkfs.vfat", "dosfstools"}, std::pair{"fusefat", "fusefat"},
-          std::pair{"fusermount", "fuse"}})
+         {std::pair{"mkfs.vfat", "dosfstools"}, std::pair{"fusefat", "fusefat"}})
         if (!find_program(program))
             missing += (missing.empty() ? "" : ", ") + std::string(program) + " (" + package + ")";
+    // fuse3 makes fusermount a link to its fusermount3, but only in its
+    // postinst; root can unmount with umount anyway.
+    if (!find_program("fusermount") && !find_program("fusermount3") && geteuid() != 0)
+        missing += std::string(missing.empty() ? "" : ", ") + "fusermount (fuse or fuse3)";
     if (missing.empty()) return std::nullopt;
     return "not installed: " + missing;
 }
@@ -80,8 +83,10 @@ fat_volume::fat_volume() : root_(home_ / "volume") {
 
 fat_volume::~fat_volume() {
     if (!mounted_) return;
-    if (run_process(home_.path(), {*find_program("fusermount"), "-u", root_.string()}).status != 0)
-        run_process(home_.path(), {"umount", "-l", root_.string()});
+    for (const char* program : {"fusermount", "fusermount3"})
+        if (const auto full = find_program(program))
+            if (run_process(home_.path(), {*full, "-u", root_.string()}).status == 0) return;
+    run_process(home_.path(), {"umount", "-l", root_.string()});
 }
 
 } // namespace quendix::testing

@@ -8,7 +8,7 @@
 namespace quendix::testing {
 
 // Which of the tools for a FAT volume are not installed (dosfstools'
-// mkfs.vfat, fusefat, fuse's fusermount); nothing when all are.
+// mkfs.vfat, fusefat, fusermount, fusermount3 or root's umount); nothing when all are.
 std::optional<std::string> fat_tools_missing();
 
 // A FAT volume of the test's own: an image made with mkfs.vfat, mounted
