@@ -8,6 +8,10 @@ namespace quendix {
 
 void rotate_files(console& con, text_attr startup_attribute, const user_file_names& names,
                   file_handle user_file, file_handle new_file) {
+    // A run whose turn was taken over (held up past the others' patience)
+    // touches no backup.
+    if (!fs::holds_bytes_of(names.new_file, new_file, true))
+        abort_on_changed_file(con, startup_attribute, names.new_file);
     // A backup that is the user file under a second name (as a run ended
     // between its backup link and the install leaves it) is kept already.
     if (!fs::is_name_of(user_file, names.backup)) {
@@ -37,14 +41,15 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
     // The file is the user file now: no ending removes it.
     fs::hand_over(new_file);
 
-    if (!fs::sync_current_directory())
-        abort_on_file(con, startup_attribute, "Cannot write ", "the current directory",
-                      fs::last_error());
     // The rename ended our turn: a later run may have replaced our file
-    // already, keeping it as its backup.
+    // already, keeping it as its backup. Looked at before the directory is
+    // forced to disk, which can take long enough for two more runs.
     if (!fs::holds_bytes_of(names.user_file, new_file, true) &&
         !fs::holds_bytes_of(names.backup, new_file, false))
         abort_on_changed_file(con, startup_attribute, names.user_file);
+    if (!fs::sync_current_directory())
+        abort_on_file(con, startup_attribute, "Cannot write ", "the current directory",
+                      fs::last_error());
     // The turn ends with the lock.
     fs::close_file(new_file);
 }
