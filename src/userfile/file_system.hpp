@@ -55,6 +55,10 @@ enum class leftover {
 };
 leftover look_at_leftover(const char* name, file_sight& sight);
 
+// What stands under the name now, but for a change of its links; an empty
+// sight where nothing does.
+file_sight sight_of_name(const char* name);
+
 // Removes the file under the name if it is still exactly as `sight` saw it.
 bool remove_if_unchanged(const char* name, const file_sight& sight);
 

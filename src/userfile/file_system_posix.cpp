@@ -280,6 +280,15 @@ bool guard_new_file(file_handle new_file, file_handle user_file) {
            guard_like(descriptor(new_file), descriptor(user_file), like);
 }
 
+file_sight sight_of_name(const char* name) {
+    struct stat st {};
+    if (lstat(name, &st) != 0) return {};
+    file_sight sight = sight_of(st);
+    // A second name going (the user file replaced) moves the change time.
+    sight.id[4] = 0;
+    return sight;
+}
+
 leftover look_at_leftover(const char* name, file_sight& sight) {
     struct stat st {};
     if (lstat(name, &st) != 0) {

@@ -253,6 +253,18 @@ bool guard_new_file(file_handle new_file, file_handle user_file) {
     return error == ERROR_SUCCESS;
 }
 
+file_sight sight_of_name(const char* name) {
+    const HANDLE handle =
+        CreateFileW(wide_name(name), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(handle, &info) != 0;
+    CloseHandle(handle);
+    return known ? sight_of(info) : file_sight{};
+}
+
 leftover look_at_leftover(const char* name, file_sight& sight) {
     const HANDLE handle = open_alone(wide_name(name));
     if (handle == INVALID_HANDLE_VALUE) {

@@ -29,6 +29,8 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
     // file's name since the read is no backup of what this run replaces.
     if (!fs::holds_bytes_of(names.backup, user_file, false))
         abort_on_changed_file(con, startup_attribute, names.user_file);
+    // A later run that replaces our file makes a backup of its own.
+    const fs::file_sight our_backup = fs::sight_of_name(names.backup);
     // Closed before the install: Windows replaces no file that is held open.
     fs::close_file(user_file);
 
@@ -42,10 +44,12 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
     fs::hand_over(new_file);
 
     // The rename ended our turn: a later run may have replaced our file
-    // already, keeping it as its backup. Looked at before the directory is
-    // forced to disk, which can take long enough for two more runs.
+    // already, keeping it as its backup, and the run after that may be
+    // making its own. Only our backup, still as we left it, says that
+    // another file went in.
     if (!fs::holds_bytes_of(names.user_file, new_file, true) &&
-        !fs::holds_bytes_of(names.backup, new_file, false))
+        !fs::holds_bytes_of(names.backup, new_file, false) &&
+        fs::sight_of_name(names.backup) == our_backup)
         abort_on_changed_file(con, startup_attribute, names.user_file);
     if (!fs::sync_current_directory())
         abort_on_file(con, startup_attribute, "Cannot write ", "the current directory",

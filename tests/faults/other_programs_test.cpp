@@ -1,8 +1,8 @@
 // What other accounts and programs of the board do while a run works: an
 // account that may only read takes every lock it can, and another program
 // puts another file under the user file's name between the run's read and
-// its backup. Neither makes the run wait, nor ends it in "All Done!" with a
-// backup that is not the file it read.
+// its backup, or under the new file's just before the install. Neither makes the run wait, nor ends
+// it in "All Done!" with a backup that is not the file it read.
 #include "install_check.hpp"
 #include "strace_injection.hpp"
 #include "support/command_under_test.hpp"
@@ -150,6 +150,41 @@ TEST(SwappedUserFile, BetweenTheReadAndTheBackupIsNeverTakenForTheBackup) {
         EXPECT_EQ(dir.read("USERINFO.DAT"), others);
     }
     EXPECT_FALSE(dir.exists("USERINFO.NEW"));
+}
+
+// Another program puts a file of its own under USERINFO.NEW after the run's
+// last look at it and before its rename: the run may install that file,
+// but it says so and never "All Done!".
+TEST(SwappedNewFile, BeforeTheInstallIsNoSuccess) {
+    QUENDIX_REQUIRE_STRACE();
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", sample_text());
+    const std::string others = sample_with({"SOMEONE-ELSE", "77"});
+    dir.write("OTHER.NEW", others);
+    scratch_dir record;
+    const std::vector<injection> slow_rename{{calls::rename, "delay_enter=1500000", "1"}};
+    const auto wrapper =
+        strace_wrapper(dir, all_user_entries, slow_rename, (record / "trace").string());
+
+    bool swapped = false;
+    std::jthread other_program([&] {
+        // The backup is made just before the install.
+        const auto deadline = clock_type::now() + std::chrono::seconds(30);
+        while (!dir.exists("USERINFO.BAK") && clock_type::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        swapped = std::rename((dir / "OTHER.NEW").c_str(), (dir / "USERINFO.NEW").c_str()) == 0;
+    });
+    const auto result = run_quendix(dir.path(), {"V-SYSOP", "45"}, wrapper);
+    other_program.join();
+
+    ASSERT_TRUE(fired(slow_rename.front(), record.read("trace").value_or("")));
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(result.status, 1) << result.out;
+    EXPECT_TRUE(on_screen(result.out, "USERINFO.DAT was changed by another program meanwhile"))
+        << result.out;
+    EXPECT_FALSE(on_screen(result.out, "All Done!")) << result.out;
+    EXPECT_EQ(dir.read("USERINFO.BAK"), sample_text());
 }
 
 } // namespace
