@@ -62,6 +62,11 @@ file_sight sight_of_name(const char* name);
 // Removes the file under the name if it is still exactly as `sight` saw it.
 bool remove_if_unchanged(const char* name, const file_sight& sight);
 
+// Gives the open file a new change time, so that every waiting run sees it
+// changed and counts its patience from now. Where runs do not watch each
+// other's files (Windows) it does nothing.
+bool touch_file(file_handle file);
+
 // Another handle of the same open file, closed on its own.
 file_handle duplicate(file_handle file);
 

@@ -338,6 +338,10 @@ bool remove_if_unchanged(const char* name, const file_sight& sight) {
     return unlink(name) == 0 || errno == ENOENT;
 }
 
+bool touch_file(file_handle file) {
+    return futimens(descriptor(file), nullptr) == 0;
+}
+
 file_handle duplicate(file_handle file) {
     return fcntl(descriptor(file), F_DUPFD_CLOEXEC, 0);
 }

@@ -315,6 +315,12 @@ bool remove_if_unchanged(const char* name, const file_sight& sight) {
     return removed;
 }
 
+bool touch_file(file_handle) {
+    // A run's new file is shared for reading only while it runs: nobody
+    // waits out a patience here.
+    return true;
+}
+
 file_handle duplicate(file_handle file) {
     HANDLE copy = INVALID_HANDLE_VALUE;
     if (!DuplicateHandle(GetCurrentProcess(), native(file), GetCurrentProcess(), &copy, 0, FALSE,

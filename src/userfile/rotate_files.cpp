@@ -1,10 +1,18 @@
 #include "userfile/rotate_files.hpp"
 
+#include "userfile/directory_lock.hpp"
 #include "userfile/file_failure.hpp"
 #include "userfile/file_system.hpp"
 #include "userfile/unfinished_files.hpp"
 
+#include <chrono>
+
 namespace quendix {
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+} // namespace
 
 void rotate_files(console& con, text_attr startup_attribute, const user_file_names& names,
                   file_handle user_file, file_handle new_file) {
@@ -35,14 +43,31 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
     fs::close_file(user_file);
 
     // Only our own file, whole and guarded, goes in: a name that another
-    // run's file has come under since is left to that run.
-    if (!fs::holds_bytes_of(names.new_file, new_file, true))
-        abort_on_changed_file(con, startup_attribute, names.new_file);
+    // run's file has come under since is left to that run. Where runs tell
+    // a live file by its changes, a run held up for the others' patience
+    // loses its turn, and the rename, which goes by name, would put in
+    // the file of the run that took it. The touch starts every waiter's
+    // patience again, so a rename done within half of it is surely ours.
+    const auto in_time = fs::unsure_patience / 2;
+    bool touched = false;
+    auto touched_at = clock_type::now();
+    for (int tries = 0;; ++tries) {
+        touched_at = clock_type::now();
+        touched = fs::touch_file(new_file);
+        if (!fs::holds_bytes_of(names.new_file, new_file, true))
+            abort_on_changed_file(con, startup_attribute, names.new_file);
+        if (clock_type::now() - touched_at < in_time || tries == 2) break;
+    }
     if (!fs::replace_file(new_file, names.new_file, names.user_file))
         abort_on_file(con, startup_attribute, "Cannot rename ", names.new_file, fs::last_error());
+    const bool surely_ours = touched && clock_type::now() - touched_at < in_time;
     // The file is the user file now: no ending removes it.
     fs::hand_over(new_file);
 
+    // Held up for longer, the run cannot tell what it renamed: the file of
+    // a run that took its turn over, and through a FUSE mount the name
+    // can even show our own bytes where the other file went in.
+    if (!surely_ours) abort_on_changed_file(con, startup_attribute, names.user_file);
     // The rename ended our turn: a later run may have replaced our file
     // already, keeping it as its backup, and the run after that may be
     // making its own. Only our backup, still as we left it, says that
