@@ -62,6 +62,11 @@ file_sight sight_of_name(const char* name);
 // Removes the file under the name if it is still exactly as `sight` saw it.
 bool remove_if_unchanged(const char* name, const file_sight& sight);
 
+// Whether a run's new file here is held by something that ends only with
+// the run (a lock or a share mode that this file system carries), so that
+// no other run takes the turn over however long the run is held up.
+bool turn_kept_while_running();
+
 // Gives the open file a new change time, so that every waiting run sees it
 // changed and counts its patience from now. Where runs do not watch each
 // other's files (Windows) it does nothing.

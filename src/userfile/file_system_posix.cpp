@@ -338,6 +338,10 @@ bool remove_if_unchanged(const char* name, const file_sight& sight) {
     return unlink(name) == 0 || errno == ENOENT;
 }
 
+bool turn_kept_while_running() {
+    return local_file_system(".");
+}
+
 bool touch_file(file_handle file) {
     return futimens(descriptor(file), nullptr) == 0;
 }

@@ -315,6 +315,11 @@ bool remove_if_unchanged(const char* name, const file_sight& sight) {
     return removed;
 }
 
+bool turn_kept_while_running() {
+    // Its share mode, which a share's server carries too.
+    return true;
+}
+
 bool touch_file(file_handle) {
     // A run's new file is shared for reading only while it runs: nobody
     // waits out a patience here.

@@ -60,7 +60,8 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
     }
     if (!fs::replace_file(new_file, names.new_file, names.user_file))
         abort_on_file(con, startup_attribute, "Cannot rename ", names.new_file, fs::last_error());
-    const bool surely_ours = touched && clock_type::now() - touched_at < in_time;
+    const bool renamed_in_time = touched && clock_type::now() - touched_at < in_time;
+    const bool surely_ours = renamed_in_time || fs::turn_kept_while_running();
     // The file is the user file now: no ending removes it.
     fs::hand_over(new_file);
 

@@ -11,6 +11,7 @@
 #include "support/sample.hpp"
 #include "support/scratch_dir.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -438,6 +439,94 @@ TEST_P(SharedMounts, DelayedStepsDoNoDamage) {
         tally t;
         for (const auto& problem : chain_problems(m, {slow, other}, t)) ADD_FAILURE() << problem;
     }
+}
+
+// Held up before its install for most of the others' patience, a run
+// keeps its turn: it touches its file before its last look at it, so the
+// run on the other side counts its patience again and waits for it.
+TEST_P(SharedMounts, RunHeldUpBeforeItsInstallKeepsItsTurn) {
+    QUENDIX_REQUIRE_STRACE();
+    const mounts_case& c = GetParam();
+    if (c.at_once != 1) GTEST_SKIP() << "one kind of mount is enough once";
+    const two_machines m(c.kind);
+    if (!m.failure().empty()) GTEST_SKIP() << m.failure();
+    std::vector<std::string> watched;
+    for (const char* name : {"USERINFO.NEW", "USERINFO.DAT", "USERINFO.BAK"}) {
+        watched.push_back(name);
+        watched.push_back((m.side(0) / name).string());
+    }
+    // Three seconds at the backup's link, one and a half at the rename:
+    // four and a half since the file last changed by its writes.
+    const std::vector<injection> held{{calls::link, "delay_enter=3000000", "1"},
+                                      {calls::rename, "delay_enter=1500000", "1"}};
+    m.board_dir().write("board/USERINFO.DAT", sample_text());
+    one_run slow{{"SLOW-LEVEL", "1"}, {}};
+    std::jthread first([&] {
+        slow.result = run_quendix(m.side(0), {"SLOW-LEVEL", "1"}, strace_watching(watched, held));
+    });
+    const auto deadline = clock_type::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(m.board() / "USERINFO.NEW") && clock_type::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    one_run other{{"OTHER-LEVEL", "2"}, run_quendix(m.side(1), {"OTHER-LEVEL", "2"})};
+    first.join();
+    tally t;
+    for (const auto& problem : chain_problems(m, {slow, other}, t)) ADD_FAILURE() << problem;
+}
+
+// Held up inside its rename for longer than the others' patience, a run
+// has lost its turn and may rename the file of a run that took the name
+// since, which a FUSE mount can show it under the user file's name with
+// its own bytes. It must fail: no two runs that say "All Done!" saw the
+// same values, and the user file is always some run's whole file.
+TEST_P(SharedMounts, RunHeldUpInItsRenameClaimsNoInstall) {
+    QUENDIX_REQUIRE_STRACE();
+    const mounts_case& c = GetParam();
+    if (c.at_once != 1) GTEST_SKIP() << "one kind of mount is enough once";
+    const two_machines m(c.kind);
+    if (!m.failure().empty()) GTEST_SKIP() << m.failure();
+    std::vector<std::vector<std::string>> watched(2);
+    for (int side = 0; side < 2; ++side)
+        for (const char* name : {"USERINFO.NEW", "USERINFO.DAT"}) {
+            watched[side].push_back(name);
+            watched[side].push_back((m.side(side) / name).string());
+        }
+    m.board_dir().write("board/USERINFO.DAT", sample_text());
+    std::vector<one_run> runs{
+        {{"HELD-LEVEL", "1"}, {}}, {{"TAKER-LEVEL", "2"}, {}}, {{"THIRD-LEVEL", "3"}, {}}};
+    std::jthread held([&] {
+        runs[0].result =
+            run_quendix(m.side(0), {"HELD-LEVEL", "1"},
+                        strace_watching(watched[0], {{calls::rename, "delay_enter=6000000", "1"}}));
+    });
+    const auto deadline = clock_type::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(m.board() / "USERINFO.NEW") && clock_type::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Takes the turn over after the patience and installs its own file.
+    runs[1].result = run_quendix(m.side(1), {"TAKER-LEVEL", "2"});
+    // Holds the name with its file written when the held rename goes on.
+    runs[2].result = run_quendix(
+        m.side(1), {"THIRD-LEVEL", "3"},
+        strace_watching(watched[1], {{calls::force_to_disk, "delay_enter=4000000", "1"}}));
+    held.join();
+
+    std::map<values, std::string> seen_by;
+    std::vector<values> known{sample_values};
+    for (const auto& r : runs) known.push_back(r.given);
+    for (const auto& r : runs) {
+        if (r.result.status != 0) continue;
+        const auto seen = shown_old(r.result.out);
+        ASSERT_TRUE(seen) << r.result.out;
+        EXPECT_NE(std::find(known.begin(), known.end(), *seen), known.end()) << r.result.out;
+        const auto [earlier, first_to_see] = seen_by.emplace(*seen, r.given.security_level);
+        EXPECT_TRUE(first_to_see) << r.given.security_level << " and " << earlier->second
+                                  << " both said \"All Done!\" for the same values";
+    }
+    const std::string installed = read_file(m.board() / "USERINFO.DAT");
+    EXPECT_TRUE(std::any_of(known.begin(), known.end(), [&](const values& v) {
+        return installed == sample_with(v);
+    })) << installed;
+    // The taker ran while the held run's file stood unchanged: it has its turn.
+    EXPECT_EQ(runs[1].result.status, 0) << runs[1].result.out << runs[1].result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Mounts, SharedMounts,
