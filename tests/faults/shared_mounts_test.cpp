@@ -491,8 +491,10 @@ TEST_P(SharedMounts, RunHeldUpInItsRenameClaimsNoInstall) {
             watched[side].push_back((m.side(side) / name).string());
         }
     m.board_dir().write("board/USERINFO.DAT", sample_text());
+    // Values of one length: files of one size, which a FUSE mount shows
+    // from the pages it has, whatever went in under the name.
     std::vector<one_run> runs{
-        {{"HELD-LEVEL", "1"}, {}}, {{"TAKER-LEVEL", "2"}, {}}, {{"THIRD-LEVEL", "3"}, {}}};
+        {{"HELD-LEVEL", "1"}, {}}, {{"TAKE-LEVEL", "2"}, {}}, {{"LAST-LEVEL", "3"}, {}}};
     std::jthread held([&] {
         runs[0].result =
             run_quendix(m.side(0), {"HELD-LEVEL", "1"},
@@ -502,10 +504,10 @@ TEST_P(SharedMounts, RunHeldUpInItsRenameClaimsNoInstall) {
     while (!std::filesystem::exists(m.board() / "USERINFO.NEW") && clock_type::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     // Takes the turn over after the patience and installs its own file.
-    runs[1].result = run_quendix(m.side(1), {"TAKER-LEVEL", "2"});
+    runs[1].result = run_quendix(m.side(1), {"TAKE-LEVEL", "2"});
     // Holds the name with its file written when the held rename goes on.
     runs[2].result = run_quendix(
-        m.side(1), {"THIRD-LEVEL", "3"},
+        m.side(1), {"LAST-LEVEL", "3"},
         strace_watching(watched[1], {{calls::force_to_disk, "delay_enter=4000000", "1"}}));
     held.join();
 
