@@ -1,0 +1,121 @@
+// Where QUENDIX.COM begins: DOS loads it at offset 100h of a segment that
+// code, data and stack share, behind the program segment prefix (PSP).
+// The compiler's 16-bit code is a 386's (32-bit registers, prefixed), so the
+// processor is tested first, by an instruction sequence that an 8086 and a
+// 286 can run: their FLAGS register keeps bits 12 to 15 all set (8086) or
+// all clear (286, in real mode), a 386 lets them be changed.
+#include "dos_runtime/dos_calls.hpp"
+#include "dos_runtime/heap.hpp"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+asm(R"(
+    .section .text.start, "ax", @progbits
+    .code16
+    .globl _start
+_start:
+    pushfw
+    popw    %ax
+    movw    %ax, %cx
+    andw    $0x0FFF, %ax
+    pushw   %ax
+    popfw
+    pushfw
+    popw    %ax
+    andw    $0xF000, %ax
+    cmpw    $0xF000, %ax
+    je      1f
+    orw     $0xF000, %cx
+    pushw   %cx
+    popfw
+    pushfw
+    popw    %ax
+    testw   $0xF000, %ax
+    jnz     2f
+1:  movw    $needs_a_386, %dx
+    movb    $0x09, %ah
+    int     $0x21
+    movw    $0x4C01, %ax
+    int     $0x21
+needs_a_386:
+    .ascii  "QUENDIX needs a 386 or later\r\n$"
+2:
+    .code16gcc
+    cld
+    movzwl  %sp, %esp
+    call    quendix_dos_start
+    .text
+)");
+
+extern "C" {
+extern char __bss_start[];
+extern char _end[];
+extern void (*__init_array_start[])();
+extern void (*__init_array_end[])();
+}
+
+int main(int argc, char** argv);
+
+namespace {
+
+// Room for what the calls below main may need; the heap takes the rest.
+constexpr std::uint16_t stack_size = 6 * 1024;
+
+// The command tail in the PSP: its length at 80h, the text from 81h, as
+// typed after the program's name. Words are split at blanks and tabs; a
+// pair of double quotes holds blanks in a word, as DOS compilers' start-up
+// code took them.
+std::vector<char*> arguments() {
+    static char words[256];
+    static char program[] = "QUENDIX";
+    std::vector<char*> argv{program};
+    const std::uint16_t psp = quendix::dos::our_segment();
+    const std::uint16_t length = quendix::dos::peek8(psp, 0x80) & 0x7F;
+    char* out = words;
+    std::uint16_t at = 0x81;
+    const std::uint16_t end = 0x81 + length;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (at < end) {
+        while (at < end && blank(static_cast<char>(quendix::dos::peek8(psp, at)))) ++at;
+        if (at == end) break;
+        argv.push_back(out);
+        bool quoted = false;
+        for (; at < end; ++at) {
+            const char c = static_cast<char>(quendix::dos::peek8(psp, at));
+            if (!quoted && blank(c)) break;
+            if (c == '"')
+                quoted = !quoted;
+            else
+                *out++ = c;
+        }
+        *out++ = '\0';
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+} // namespace
+
+extern "C" [[noreturn]] void quendix_dos_start() {
+    for (char* p = __bss_start; p < _end; ++p) *p = 0;
+    std::uint16_t stack_pointer;
+    asm volatile("movw %%sp, %w0" : "=r"(stack_pointer));
+    // DOS gives a .COM the largest free block, and the stack at its top; less
+    // than 64 KiB of it leaves the stack lower.
+    const auto heap_start = reinterpret_cast<std::uintptr_t>(_end);
+    if (stack_pointer < heap_start + stack_size + 2048) {
+        static const char message[] = "QUENDIX: not enough memory\r\n$";
+        quendix::dos::registers r;
+        r.ax = 0x0900;
+        r.dx = quendix::dos::offset_of(message);
+        quendix::dos::int21(r);
+        std::exit(1);
+    }
+    quendix::dos::start_heap(_end, reinterpret_cast<char*>(stack_pointer - stack_size));
+    for (auto** f = __init_array_start; f < __init_array_end; ++f) (*f)();
+
+    std::vector<char*> argv = arguments();
+    std::exit(main(static_cast<int>(argv.size()) - 1, argv.data()));
+}
