@@ -31,6 +31,15 @@ dos::registers on_handle(std::uint16_t ax, file_handle file) {
     return r;
 }
 
+// A directory under a name is refused with DOS's own answer for it, "Access
+// denied", whichever call meets it: DOSBox says "File not found" to some.
+bool refused_as_directory(const char* name) {
+    const dos::registers r = dos::int21(on_name(0x4300, name));
+    if (r.carry || (r.cx & 0x10) == 0) return false;
+    dos::last_error = access_denied;
+    return true;
+}
+
 // The user file as the run opened it, once its name has moved to the
 // backup: DOS with SHARE renames no open file, so it is closed before the
 // rename, and the close that follows for it has nothing left to do.
@@ -48,6 +57,7 @@ bool entry_exists(const char* name) {
 }
 
 file_handle open_user_file(const char* name, const char*) {
+    if (refused_as_directory(name)) return no_file;
     // Read only, and other programs of the board may read or write it
     // meanwhile (deny none, where SHARE is loaded).
     const dos::registers r = call(on_name(0x3D40, name));
@@ -65,8 +75,8 @@ file_handle open_user_file(const char* name, const char*) {
 
 file_handle open_new_file(const char* name, file_handle) {
     // A file left by an earlier run goes; FAT has no links, owners or
-    // permissions to guard, and DOS refuses to delete a directory or a
-    // read-only file.
+    // permissions to guard, and DOS refuses to delete a read-only file.
+    if (refused_as_directory(name)) return no_file;
     const dos::registers gone = dos::int21(on_name(0x4100, name));
     if (gone.carry && gone.ax != file_not_found) {
         dos::last_error = gone.ax;
@@ -127,6 +137,7 @@ bool close_file(file_handle file) {
 }
 
 bool remove_file(const char* name) {
+    if (refused_as_directory(name)) return false;
     return !call(on_name(0x4100, name)).carry;
 }
 
