@@ -31,11 +31,16 @@ dos::registers on_handle(std::uint16_t ax, file_handle file) {
     return r;
 }
 
-// A directory under a name is refused with DOS's own answer for it, "Access
-// denied", whichever call meets it: DOSBox says "File not found" to some.
-bool refused_as_directory(const char* name) {
+// An entry that DOS keeps from being opened or deleted is refused with
+// DOS's own answer, "Access denied", whichever call meets it, as MS-DOS
+// refuses it: DOSBox says "File not found" to some of them, and deletes a
+// read-only file.
+constexpr std::uint16_t read_only = 0x01;
+constexpr std::uint16_t directory = 0x10;
+
+bool refused_for(const char* name, std::uint16_t attributes) {
     const dos::registers r = dos::int21(on_name(0x4300, name));
-    if (r.carry || (r.cx & 0x10) == 0) return false;
+    if (r.carry || (r.cx & attributes) == 0) return false;
     dos::last_error = access_denied;
     return true;
 }
@@ -57,7 +62,7 @@ bool entry_exists(const char* name) {
 }
 
 file_handle open_user_file(const char* name, const char*) {
-    if (refused_as_directory(name)) return no_file;
+    if (refused_for(name, directory)) return no_file;
     // Read only, and other programs of the board may read or write it
     // meanwhile (deny none, where SHARE is loaded).
     const dos::registers r = call(on_name(0x3D40, name));
@@ -75,8 +80,8 @@ file_handle open_user_file(const char* name, const char*) {
 
 file_handle open_new_file(const char* name, file_handle) {
     // A file left by an earlier run goes; FAT has no links, owners or
-    // permissions to guard, and DOS refuses to delete a read-only file.
-    if (refused_as_directory(name)) return no_file;
+    // permissions to guard.
+    if (refused_for(name, directory | read_only)) return no_file;
     const dos::registers gone = dos::int21(on_name(0x4100, name));
     if (gone.carry && gone.ax != file_not_found) {
         dos::last_error = gone.ax;
@@ -97,9 +102,23 @@ long read_some(file_handle file, char* buffer, std::size_t size) {
     return r.carry ? -1 : static_cast<long>(r.ax);
 }
 
-bool claim_room(file_handle, std::size_t, std::uint64_t&) {
-    // FAT keeps no blocks for anyone: a full disk is full for every run, and
-    // the short write reports it.
+bool claim_room(file_handle, std::size_t size, std::uint64_t& room) {
+    if (size <= room) {
+        room -= size;
+        return true;
+    }
+    // The free clusters of the current drive, as DOS counts them. A full disk
+    // gives a short write on DOS, but DOSBox takes the bytes and drops them:
+    // no write goes out that the disk has no room for.
+    const dos::registers r = dos::int21(dos::registers{0x3600, 0, 0, 0x0000});
+    if (r.ax == 0xFFFF) return true; // no such drive: the write will tell
+    const std::uint64_t free = std::uint64_t{r.ax} * r.bx * r.cx;
+    room = free < 1024 * 1024 ? free : 1024 * 1024;
+    if (size > room) {
+        dos::last_error = dos::disk_full;
+        return false;
+    }
+    room -= size;
     return true;
 }
 
@@ -137,7 +156,7 @@ bool close_file(file_handle file) {
 }
 
 bool remove_file(const char* name) {
-    if (refused_as_directory(name)) return false;
+    if (refused_for(name, directory | read_only)) return false;
     return !call(on_name(0x4100, name)).carry;
 }
 

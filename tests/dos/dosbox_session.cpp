@@ -77,12 +77,15 @@ std::size_t dosbox_session::add_run(const scratch_dir& dir, const std::vector<st
 }
 
 void dosbox_session::mount_image(char drive, const std::filesystem::path& image) {
-    mounts_.push_back(std::string("imgmount ") + drive + " \"" + image.string() +
-                      "\" -t hdd -fs fat");
+    mounts_.push_back(std::string("imgmount ") + drive + " \"" + image.string() + "\" -t floppy");
 }
 
 std::size_t dosbox_session::add_run_on(char drive, const std::vector<std::string>& args) {
     return add({std::string(1, drive) + ":"}, args, {}, {"C:"});
+}
+
+std::optional<std::string> dosbox_session::output(const std::string& name) const {
+    return drive_.read("OUT/" + name);
 }
 
 bool dosbox_session::run() {

@@ -44,7 +44,9 @@ class dosbox_session {
     std::size_t add_run(const scratch_dir& dir, const std::vector<std::string>& args,
                         const std::vector<std::string>& before = {},
                         const std::vector<std::string>& after = {});
-    // A drive of a FAT image file (imgmount), mounted before the runs.
+    // A file that a run wrote to C:\OUT (its standard output, say).
+    std::optional<std::string> output(const std::string& name) const;
+    // A drive of a floppy's FAT image file (imgmount), mounted before the runs.
     void mount_image(char drive, const std::filesystem::path& image);
     // A run on such a drive: in its root, the image's files as they are.
     std::size_t add_run_on(char drive, const std::vector<std::string>& args);
