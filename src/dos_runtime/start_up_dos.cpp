@@ -60,8 +60,11 @@ int main(int argc, char** argv);
 
 namespace {
 
-// Room for what the calls below main may need; the heap takes the rest.
-constexpr std::uint16_t stack_size = 6 * 1024;
+// Room for the stack, which the heap leaves free: a run takes some 6.3 KiB
+// of it (the screen's model lives in main's frame), and some 8.3 KiB of the
+// heap (the two file buffers most of it).
+constexpr std::uint16_t stack_size = 12 * 1024;
+constexpr std::uint16_t least_heap = 10 * 1024;
 
 // The command tail in the PSP: its length at 80h, the text from 81h, as
 // typed after the program's name. Words are split at blanks and tabs; a
@@ -105,7 +108,7 @@ extern "C" [[noreturn]] void quendix_dos_start() {
     // DOS gives a .COM the largest free block, and the stack at its top; less
     // than 64 KiB of it leaves the stack lower.
     const auto heap_start = reinterpret_cast<std::uintptr_t>(_end);
-    if (stack_pointer < heap_start + stack_size + 2048) {
+    if (stack_pointer < heap_start + stack_size + least_heap) {
         static const char message[] = "QUENDIX: not enough memory\r\n$";
         quendix::dos::registers r;
         r.ax = 0x0900;
