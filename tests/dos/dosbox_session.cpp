@@ -38,10 +38,11 @@ bool typeable_on_dos(const std::string& argument) {
 dosbox_session::dosbox_session() {
     std::filesystem::copy_file(QUENDIX_BINARY, drive_ / "QUENDIX.COM");
     std::filesystem::copy_file(QUENDIX_SCREEN_DUMP, drive_ / "SCRDUMP.COM");
+    std::filesystem::copy_file(QUENDIX_UNIT_CHECKS, drive_ / "UNITS.COM");
     std::filesystem::create_directory(drive_ / "OUT");
 }
 
-std::size_t dosbox_session::add(const std::vector<std::string>& where,
+std::size_t dosbox_session::add(const std::vector<std::string>& where, const std::string& program,
                                 const std::vector<std::string>& args,
                                 const std::vector<std::string>& before,
                                 const std::vector<std::string>& after) {
@@ -52,7 +53,7 @@ std::size_t dosbox_session::add(const std::vector<std::string>& where,
     batch_.push_back("CLS");
     batch_.insert(batch_.end(), where.begin(), where.end());
     batch_.insert(batch_.end(), before.begin(), before.end());
-    std::string command = "C:\\QUENDIX.COM";
+    std::string command = "C:\\" + program;
     for (const std::string& argument : args) command += " " + quoted(argument);
     batch_.push_back(command);
     // One redirection for each run: DOSBox opens, and empties, the file of a
@@ -71,9 +72,16 @@ std::size_t dosbox_session::add(const std::vector<std::string>& where,
 std::size_t dosbox_session::add_run(const scratch_dir& dir, const std::vector<std::string>& args,
                                     const std::vector<std::string>& before,
                                     const std::vector<std::string>& after) {
+    return add_program_run(dir, "QUENDIX.COM", args, before, after);
+}
+
+std::size_t dosbox_session::add_program_run(const scratch_dir& dir, const std::string& program,
+                                            const std::vector<std::string>& args,
+                                            const std::vector<std::string>& before,
+                                            const std::vector<std::string>& after) {
     const std::string name = "D" + std::to_string(results_.size());
     std::filesystem::create_directory_symlink(dir.path(), drive_ / name);
-    return add({"C:", "CD \\" + name}, args, before, after);
+    return add({"C:", "CD \\" + name}, program, args, before, after);
 }
 
 void dosbox_session::mount_image(char drive, const std::filesystem::path& image) {
@@ -81,7 +89,7 @@ void dosbox_session::mount_image(char drive, const std::filesystem::path& image)
 }
 
 std::size_t dosbox_session::add_run_on(char drive, const std::vector<std::string>& args) {
-    return add({std::string(1, drive) + ":"}, args, {}, {"C:"});
+    return add({std::string(1, drive) + ":"}, "QUENDIX.COM", args, {}, {"C:"});
 }
 
 std::optional<std::string> dosbox_session::output(const std::string& name) const {

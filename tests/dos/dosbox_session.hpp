@@ -46,6 +46,12 @@ class dosbox_session {
                         const std::vector<std::string>& after = {});
     // A file that a run wrote to C:\OUT (its standard output, say).
     std::optional<std::string> output(const std::string& name) const;
+    // The same for another program of drive C: UNITS.COM (the portable
+    // code's checks).
+    std::size_t add_program_run(const scratch_dir& dir, const std::string& program,
+                                const std::vector<std::string>& args,
+                                const std::vector<std::string>& before = {},
+                                const std::vector<std::string>& after = {});
     // A drive of a floppy's FAT image file (imgmount), mounted before the runs.
     void mount_image(char drive, const std::filesystem::path& image);
     // A run on such a drive: in its root, the image's files as they are.
@@ -60,8 +66,9 @@ class dosbox_session {
     double seconds() const { return seconds_; }
 
   private:
-    std::size_t add(const std::vector<std::string>& where, const std::vector<std::string>& args,
-                    const std::vector<std::string>& before, const std::vector<std::string>& after);
+    std::size_t add(const std::vector<std::string>& where, const std::string& program,
+                    const std::vector<std::string>& args, const std::vector<std::string>& before,
+                    const std::vector<std::string>& after);
 
     scratch_dir drive_;
     std::vector<std::string> mounts_;

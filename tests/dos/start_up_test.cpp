@@ -26,10 +26,9 @@ struct instruction {
 };
 
 std::vector<instruction> as_8086_code(std::size_t length) {
-    const run_result r =
-        run_process(std::filesystem::temp_directory_path(),
-                    {"objdump", "-D", "-b", "binary", "-m", "i8086",
-                     "--stop-address=" + std::to_string(length), QUENDIX_BINARY});
+    const run_result r = run_process(std::filesystem::temp_directory_path(),
+                                     {"objdump", "-D", "-b", "binary", "-m", "i8086",
+                                      "--stop-address=" + std::to_string(length), QUENDIX_BINARY});
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<instruction> code;
     const std::regex line(R"(^\s*([0-9a-f]+):\t([0-9a-f ]+?)\s*\t(\S+)\s*(.*)$)");
@@ -37,7 +36,8 @@ std::vector<instruction> as_8086_code(std::size_t length) {
     for (std::string text; std::getline(lines, text);) {
         std::smatch m;
         if (std::regex_match(text, m, line))
-            code.push_back({static_cast<unsigned>(std::stoul(m[1], nullptr, 16)), m[2], m[3], m[4]});
+            code.push_back(
+                {static_cast<unsigned>(std::stoul(m[1], nullptr, 16)), m[2], m[3], m[4]});
     }
     return code;
 }
@@ -56,8 +56,7 @@ TEST(DosStartUp, ProcessorTestRunsOnAn8086) {
     for (const instruction& i : code) {
         EXPECT_TRUE(of_the_8086.count(i.mnemonic)) << i.offset << ": " << i.mnemonic;
         const std::string first = i.bytes.substr(0, 2);
-        EXPECT_TRUE(first != "66" && first != "67" && first != "0f")
-            << i.offset << ": " << i.bytes;
+        EXPECT_TRUE(first != "66" && first != "67" && first != "0f") << i.offset << ": " << i.bytes;
     }
     // The one way on, on a 386, is past the message; the other ends the run
     // with status 1 after showing it.
