@@ -6,7 +6,7 @@
 namespace quendix::testing {
 
 ::testing::AssertionResult shows(const dos_run_result& run, const expected_screen& screen,
-                                 int prompt_row) {
+                                 int prompt_row, std::uint8_t startup) {
     std::string wrong;
     for (int row = 1; row <= 25; ++row) {
         std::string got;
@@ -17,8 +17,12 @@ namespace quendix::testing {
             const char32_t glyph = cp437_glyph(run.ch(column, row));
             const std::uint8_t attr = run.attr(column, row);
             const bool blank = glyph == U' ';
-            const bool differs = glyph != e.ch || (attr & 0xF0) != 0 ||
-                                 (!blank && e.fg && (attr & 0x0F) != static_cast<unsigned>(*e.fg));
+            const bool differs =
+                glyph != e.ch ||
+                (row >= prompt_row
+                     ? attr != startup
+                     : (attr & 0xF0) != 0 ||
+                           (!blank && e.fg && (attr & 0x0F) != static_cast<unsigned>(*e.fg)));
             row_differs = row_differs || differs;
             got += utf8(glyph);
             want += utf8(e.ch);

@@ -7,10 +7,10 @@
 namespace quendix::testing {
 
 // Every cell of the text page as the expected screen has it: the glyph, the
-// foreground where one is stated, a black background and no blink (the
-// attribute of DOS's start, 07h, where nothing was drawn); then the cursor,
-// where the prompt will come.
+// foreground where one is stated, a black background and no blink; from the
+// prompt's row down blanks in `startup`, the attribute of the start; then
+// the cursor, at the start of the prompt's row.
 ::testing::AssertionResult shows(const dos_run_result& run, const expected_screen& screen,
-                                 int prompt_row);
+                                 int prompt_row, std::uint8_t startup = 0x07);
 
 } // namespace quendix::testing

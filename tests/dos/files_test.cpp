@@ -41,10 +41,11 @@ const run_values second_values{"V-GUEST", "60"};
 
 struct file_runs {
     dosbox_session dosbox;
-    scratch_dir twice, old_backup, leftover, named, help, version, redirected, report_elsewhere;
+    scratch_dir twice, old_backup, leftover, named, help, version, redirected, report_elsewhere,
+        coloured;
     fat_image fat_typical, fat_read_only_backup;
     std::size_t first, second, replaced, cleared, by_name, slash_help, version_line, to_file,
-        report_on_console, on_fat, read_only_backup;
+        report_on_console, on_fat, read_only_backup, in_colours;
     bool done = false;
 
     file_runs() {
@@ -75,6 +76,11 @@ struct file_runs {
         std::filesystem::create_directory(report_elsewhere / "USERINFO.BAK");
         report_on_console =
             dosbox.add_run(report_elsewhere, {"V-SYSOP", "45", ">C:\\OUT\\REPORT.TXT"});
+
+        // Yellow on blue at the start: DOSBox's ANSI driver clears the screen
+        // in them.
+        put_sample(coloured);
+        in_colours = dosbox.add_run(coloured, {"V-SYSOP", "45"}, {"ECHO \x1b[1;33;44m\x1b[2J"});
 
         fat_typical.put("USERINFO.DAT", sample_text());
         dosbox.mount_image('A', fat_typical.path());
@@ -174,6 +180,13 @@ TEST_F(DosFiles, ReportGoesToTheConsoleWhenOutputIsAFile) {
     expected_screen console = blank_screen();
     console.put(1, 1, U"Program Return: Access denied", colour::light_grey);
     EXPECT_TRUE(shows(run, console, 2));
+}
+
+// The screen black under our text, and from the prompt's row down in the
+// colours the run started in, for the prompt and what follows it.
+TEST_F(DosFiles, ColoursOfTheStartComeBackBelow) {
+    EXPECT_EQ(result(runs().in_colours).status, 0);
+    EXPECT_TRUE(shows(result(runs().in_colours), typical_run_screen(), 22, 0x1E));
 }
 
 TEST_F(DosFiles, NamesOnFatAreInCapitals) {
