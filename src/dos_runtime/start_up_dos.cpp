@@ -46,7 +46,22 @@ needs_a_386:
     cld
     movzwl  %sp, %esp
     call    quendix_dos_start
+
     .text
+    .code16
+// INT 24h, a critical error (a write-protected or empty drive): DOS is told
+// to fail the call, which then reports it, rather than ask "Abort, Retry,
+// Fail?" at the keyboard.
+    .globl quendix_on_critical_error
+quendix_on_critical_error:
+    movb    $3, %al
+    iret
+// INT 23h, Ctrl-C or Ctrl-Break: the run goes on, so that no key cuts an
+// install in half; it ends within a second anyway.
+    .globl quendix_on_break
+quendix_on_break:
+    iret
+    .code16gcc
 )");
 
 extern "C" {
@@ -54,6 +69,8 @@ extern char __bss_start[];
 extern char _end[];
 extern void (*__init_array_start[])();
 extern void (*__init_array_end[])();
+void quendix_on_critical_error();
+void quendix_on_break();
 }
 
 int main(int argc, char** argv);
@@ -99,23 +116,38 @@ std::vector<char*> arguments() {
     return argv;
 }
 
+[[noreturn]] void end_with(const char* message) {
+    quendix::dos::registers r;
+    r.ax = 0x0900;
+    r.dx = quendix::dos::offset_of(message);
+    quendix::dos::int21(r);
+    std::exit(1);
+}
+
+void set_vector(std::uint8_t interrupt, void (*handler)()) {
+    quendix::dos::registers r;
+    r.ax = static_cast<std::uint16_t>(0x2500 | interrupt);
+    r.dx = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(handler));
+    quendix::dos::int21(r);
+}
+
 } // namespace
 
 extern "C" [[noreturn]] void quendix_dos_start() {
     for (char* p = __bss_start; p < _end; ++p) *p = 0;
+    // DOS 3.0's calls: create a new file, open with sharing modes, the
+    // extended error. DOS restores both vectors when the program ends.
+    if ((quendix::dos::int21(quendix::dos::registers{0x3000}).ax & 0xFF) < 3)
+        end_with("QUENDIX needs DOS 3.0 or later\r\n$");
+    set_vector(0x24, quendix_on_critical_error);
+    set_vector(0x23, quendix_on_break);
     std::uint16_t stack_pointer;
     asm volatile("movw %%sp, %w0" : "=r"(stack_pointer));
     // DOS gives a .COM the largest free block, and the stack at its top; less
     // than 64 KiB of it leaves the stack lower.
     const auto heap_start = reinterpret_cast<std::uintptr_t>(_end);
-    if (stack_pointer < heap_start + stack_size + least_heap) {
-        static const char message[] = "QUENDIX: not enough memory\r\n$";
-        quendix::dos::registers r;
-        r.ax = 0x0900;
-        r.dx = quendix::dos::offset_of(message);
-        quendix::dos::int21(r);
-        std::exit(1);
-    }
+    if (stack_pointer < heap_start + stack_size + least_heap)
+        end_with("QUENDIX: not enough memory\r\n$");
     quendix::dos::start_heap(_end, reinterpret_cast<char*>(stack_pointer - stack_size));
     for (auto** f = __init_array_start; f < __init_array_end; ++f) (*f)();
 

@@ -25,7 +25,7 @@ bool write_once(file_handle file, std::string_view bytes) {
         r.dx = dos::offset_of(bytes.data());
         r = dos::int21(r);
         if (r.carry) {
-            dos::last_error = r.ax;
+            dos::last_error = dos::reason_of(r.ax);
             return false;
         }
         if (r.ax == 0) {

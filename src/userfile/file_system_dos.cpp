@@ -13,7 +13,7 @@ constexpr std::uint16_t access_denied = 5;
 
 dos::registers call(dos::registers r) {
     r = dos::int21(r);
-    if (r.carry) dos::last_error = r.ax;
+    if (r.carry) dos::last_error = dos::reason_of(r.ax);
     return r;
 }
 
@@ -84,7 +84,7 @@ file_handle open_new_file(const char* name, file_handle) {
     if (refused_for(name, directory | read_only)) return no_file;
     const dos::registers gone = dos::int21(on_name(0x4100, name));
     if (gone.carry && gone.ax != file_not_found) {
-        dos::last_error = gone.ax;
+        dos::last_error = dos::reason_of(gone.ax);
         return no_file;
     }
     // Made here and now, or not at all (DOS 3.0's "create new file").
@@ -126,7 +126,7 @@ bool force_to_disk(file_handle file) {
     // DOS 3.3's commit; older ones know no such call, and write at the close.
     const dos::registers r = dos::int21(on_handle(0x6800, file));
     if (r.carry && r.ax != 1) {
-        dos::last_error = r.ax;
+        dos::last_error = dos::reason_of(r.ax);
         return false;
     }
     return true;

@@ -64,8 +64,8 @@ std::size_t dosbox_session::add(const std::vector<std::string>& where, const std
                    "ECHO 0>" + out + ".ST", "GOTO " + label + "E", ":" + label + "1",
                    "ECHO 1>" + out + ".ST", "GOTO " + label + "E", ":" + label + "2",
                    "ECHO other>" + out + ".ST", ":" + label + "E"});
-    batch_.push_back("C:\\SCRDUMP.COM " + out + ".SCR " + out + ".CUR");
     batch_.insert(batch_.end(), after.begin(), after.end());
+    batch_.push_back("C:\\SCRDUMP.COM " + out + ".SCR " + out + ".CUR");
     return run;
 }
 

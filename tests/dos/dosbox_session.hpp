@@ -39,8 +39,9 @@ class dosbox_session {
 
     // A run of QUENDIX with these arguments in `dir` (a scratch directory
     // of the test's), which drive C shows as a directory of its own; the
-    // batch lines `before` and `after` go around it (DOS commands). Returns
-    // the run's number.
+    // batch lines `before` go before it, `after` after its ERRORLEVEL is
+    // taken and before its screen is (DOS commands that print nothing).
+    // Returns the run's number.
     std::size_t add_run(const scratch_dir& dir, const std::vector<std::string>& args,
                         const std::vector<std::string>& before = {},
                         const std::vector<std::string>& after = {});

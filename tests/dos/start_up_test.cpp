@@ -1,9 +1,13 @@
-// The processor test at the start of QUENDIX.COM, read as an 8086 reads
-// it: DOSBox emulates nothing older than a 386, so the sequence that must
-// run on an 8086 or a 286 is checked here as code, instruction by
-// instruction, up to the message it shows there.
+// What QUENDIX.COM needs before it starts: a 386, read as an 8086 reads
+// the processor test (DOSBox emulates nothing older than a 386, so the
+// sequence that must run on an 8086 or a 286 is checked here as code,
+// instruction by instruction, up to the message it shows there), and DOS
+// 3.0, in DOSBox made to say it is DOS 2.11.
+#include "dos_screen_check.hpp"
+#include "dosbox_session.hpp"
 #include "support/run_process.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/screen_cases.hpp"
 
 #include <algorithm>
 #include <fstream>
@@ -70,6 +74,24 @@ TEST(DosStartUp, ProcessorTestRunsOnAn8086) {
         return i.mnemonic == "mov" && i.operands == "$0x4c01,%ax";
     });
     EXPECT_TRUE(exits_with_1);
+}
+
+// DOS 2 has neither "create new file" nor sharing modes: the run says so
+// and ends before it looks at a file.
+TEST(DosStartUp, OlderDosIsRefused) {
+    scratch_dir dir;
+    put_sample(dir);
+    dosbox_session dosbox;
+    const std::size_t run =
+        dosbox.add_run(dir, {"V-SYSOP", "45"}, {"VER SET 2 11"}, {"VER SET 5 0"});
+    ASSERT_TRUE(dosbox.run()) << dosbox.failure();
+    expected_screen screen;
+    for (int row = 1; row <= 25; ++row) screen.put(1, row, std::u32string(80, U' '));
+    screen.put(1, 1, U"QUENDIX needs DOS 3.0 or later", colour::light_grey);
+    EXPECT_EQ(dosbox.result(run).status, 1);
+    EXPECT_TRUE(shows(dosbox.result(run), screen, 2));
+    EXPECT_EQ(dir.names(), std::vector<std::string>{"USERINFO.DAT"});
+    EXPECT_EQ(dir.read("USERINFO.DAT"), sample_text());
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // UNITS.COM: the portable code's own rules checked as the DOS program runs
 // them, compiled as 16-bit code with our run-time: the arguments' 16-bit
 // reading, the screen model, the line reader and the text writer on DOS
-// files (with the DOS build's small buffers), our heap, 64-bit division and
-// the clock. `UNITS REPORT` writes one line for each failed check and a last
-// line with the count to REPORT; ERRORLEVEL 1 when any check failed.
+// files (with the DOS build's small buffers), our heap, 64-bit division,
+// the clock and the interrupt handlers. `UNITS REPORT` writes one line for each failed check and a
+// last line with the count to REPORT; ERRORLEVEL 1 when any check failed.
 #include "console/screen/screen.hpp"
 #include "dos_runtime/heap.hpp"
 #include "driver/arguments.hpp"
@@ -215,6 +215,17 @@ void the_clock() {
     check(waited >= milliseconds(50) && waited < milliseconds(2000), "a wait of 60 ms");
 }
 
+// The start-up's handlers, called as DOS calls them: a critical error is
+// failed (AL 3), and Ctrl-C returns to the run; DOS's own handler would end
+// the program here, and no report would be written.
+void interrupt_handlers() {
+    std::uint16_t ax = 0x0000;
+    asm volatile("int $0x24" : "+a"(ax) : : "memory", "cc");
+    check((ax & 0xFF) == 3, "a critical error is failed");
+    asm volatile("int $0x23" : : : "memory", "cc");
+    check(true, "Ctrl-C does not end the run");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -227,6 +238,7 @@ int main(int argc, char** argv) {
     heap();
     long_division();
     the_clock();
+    interrupt_handlers();
     report += std::to_string(checks) + " checks, " + std::to_string(failures) + " failed\n";
     const file_handle out = fs::open_new_file(argv[1], no_file);
     if (out == no_file || !write_all(out, report) || !fs::close_file(out)) return 2;
