@@ -32,9 +32,7 @@ class dos_text_backend final : public backend {
         }
         return text;
     }
-    std::size_t room_for_other_text(const screen&) const override {
-        return std::string_view::npos;
-    }
+    std::size_t room_for_other_text(const screen&) const override { return std::string_view::npos; }
 };
 
 // Whether the handle is the console (the CON device's output).
@@ -76,8 +74,8 @@ display display::for_standard_output() {
         under_cursor = dos::int10(under_cursor);
         s->startup = static_cast<std::uint8_t>((under_cursor.ax >> 8) & 0x7F);
         s->output = std::make_unique<text_memory_backend>(
-            number == 7 ? 0xB000 : 0xB800, dos::peek16(dos::bios_data, dos::bios_page_offset),
-            page, s->startup);
+            number == 7 ? 0xB000 : 0xB800, dos::peek16(dos::bios_data, dos::bios_page_offset), page,
+            s->startup);
         s->report_among_output = is_console(standard_error());
     } else {
         s->output = std::make_unique<dos_text_backend>();
