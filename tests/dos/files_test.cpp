@@ -42,10 +42,10 @@ const run_values second_values{"V-GUEST", "60"};
 struct file_runs {
     dosbox_session dosbox;
     scratch_dir twice, old_backup, leftover, named, help, version, redirected, report_elsewhere,
-        coloured;
+        coloured, lf_only;
     fat_image fat_typical, fat_read_only_backup;
     std::size_t first, second, replaced, cleared, by_name, slash_help, version_line, to_file,
-        report_on_console, on_fat, read_only_backup, in_colours;
+        report_on_console, on_fat, read_only_backup, in_colours, lf_lines;
     bool done = false;
 
     file_runs() {
@@ -81,6 +81,9 @@ struct file_runs {
         // in them.
         put_sample(coloured);
         in_colours = dosbox.add_run(coloured, {"V-SYSOP", "45"}, {"ECHO \x1b[1;33;44m\x1b[2J"});
+
+        lf_only.write("USERINFO.DAT", fixture("e2e/lf_18_lines.dat"));
+        lf_lines = dosbox.add_run(lf_only, {"V-SYSOP", "45"});
 
         fat_typical.put("USERINFO.DAT", sample_text());
         dosbox.mount_image('A', fat_typical.path());
@@ -187,6 +190,14 @@ TEST_F(DosFiles, ReportGoesToTheConsoleWhenOutputIsAFile) {
 TEST_F(DosFiles, ColoursOfTheStartComeBackBelow) {
     EXPECT_EQ(result(runs().in_colours).status, 0);
     EXPECT_TRUE(shows(result(runs().in_colours), typical_run_screen(), 22, 0x1E));
+}
+
+// Lines ended by a line feed alone come out as DOS text lines.
+TEST_F(DosFiles, LineFeedLinesComeOutWithCrLf) {
+    EXPECT_EQ(result(runs().lf_lines).status, 0);
+    EXPECT_EQ(runs().lf_only.read("USERINFO.DAT"),
+              dos_lines(with_values(numbered_lines(1, 18), typical_values)));
+    EXPECT_EQ(runs().lf_only.read("USERINFO.BAK"), fixture("e2e/lf_18_lines.dat"));
 }
 
 TEST_F(DosFiles, NamesOnFatAreInCapitals) {
