@@ -10,6 +10,7 @@ namespace {
 constexpr std::uint16_t file_not_found = 2;
 constexpr std::uint16_t path_not_found = 3;
 constexpr std::uint16_t access_denied = 5;
+constexpr std::uint16_t file_exists = 80;
 
 dos::registers call(dos::registers r) {
     r = dos::int21(r);
@@ -45,10 +46,59 @@ bool refused_for(const char* name, std::uint16_t attributes) {
     return true;
 }
 
-// The user file as the run opened it, once its name has moved to the
-// backup: DOS with SHARE renames no open file, so it is closed before the
-// rename, and the close that follows for it has nothing left to do.
-file_handle closed_for_rename = no_file;
+// The handles that duplicate() made, each beside the one it copies: DOS
+// shares one open file between them, and writes that file's directory
+// entry when the last of them closes. A file is deleted only once all of
+// its handles are closed, or that write would bring back the entry of a
+// deleted file over clusters given back.
+struct duplicate_pair {
+    file_handle original = no_file;
+    file_handle copy = no_file;
+};
+duplicate_pair duplicates[2];
+
+bool close_handle(file_handle file) {
+    return !call(on_handle(0x3E00, file)).carry;
+}
+
+// Where the file stands, to read from the start and go back.
+bool seek(file_handle file, std::uint8_t from, std::uint32_t offset, std::uint32_t& at) {
+    dos::registers r = on_handle(static_cast<std::uint16_t>(0x4200 | from), file);
+    r.cx = static_cast<std::uint16_t>(offset >> 16);
+    r.dx = static_cast<std::uint16_t>(offset);
+    r = call(r);
+    if (r.carry) return false;
+    at = static_cast<std::uint32_t>(r.dx) << 16 | r.ax;
+    return true;
+}
+
+// The bytes of the open file and of the file under the name, compared from
+// their first to their last; the open file's place is kept.
+bool same_bytes(file_handle file, const char* name) {
+    const dos::registers opened = dos::int21(on_name(0x3D40, name));
+    if (opened.carry) return false;
+    const file_handle theirs = opened.ax;
+    std::uint32_t place = 0;
+    std::uint32_t ignored = 0;
+    bool same = seek(file, 1, 0, place) && seek(file, 0, 0, ignored) && seek(theirs, 0, 0, ignored);
+    char a[256];
+    char b[sizeof a];
+    while (same) {
+        const long n = read_some(file, a, sizeof a);
+        const long m = read_some(theirs, b, sizeof b);
+        same = n >= 0 && n == m;
+        if (!same || n == 0) break;
+        for (long i = 0; i < n && same; ++i) same = a[i] == b[i];
+    }
+    close_handle(theirs);
+    return seek(file, 0, place, ignored) && same;
+}
+
+bool rename(const char* from, const char* to) {
+    dos::registers r = on_name(0x5600, from);
+    r.di = dos::offset_of(to);
+    return !call(r).carry;
+}
 
 } // namespace
 
@@ -78,20 +128,73 @@ file_handle open_user_file(const char* name, const char*) {
     return file;
 }
 
-file_handle open_new_file(const char* name, file_handle) {
-    // A file left by an earlier run goes; FAT has no links, owners or
-    // permissions to guard.
-    if (refused_for(name, directory | read_only)) return no_file;
-    const dos::registers gone = dos::int21(on_name(0x4100, name));
-    if (gone.carry && gone.ax != file_not_found) {
-        dos::last_error = dos::reason_of(gone.ax);
-        return no_file;
-    }
-    // Made here and now, or not at all (DOS 3.0's "create new file").
+claim claim_new_file(const char* name, file_handle& file) {
+    if (refused_for(name, directory)) return claim::failed;
+    // Made here and now, or not at all (DOS 3.0's "create new file"), for
+    // reading and writing.
     dos::registers r = on_name(0x5B00, name);
     r.cx = 0; // no attributes: a plain file
-    r = call(r);
-    return r.carry ? no_file : file_handle{r.ax};
+    r = dos::int21(r);
+    if (r.carry) {
+        if (r.ax == file_exists || r.ax == access_denied) {
+            // DOS says "access denied" for a name that is taken, too.
+            if (dos::int21(on_name(0x4300, name)).carry == false) return claim::taken;
+        }
+        dos::last_error = dos::reason_of(r.ax);
+        return claim::failed;
+    }
+    file = r.ax;
+    return claim::made;
+}
+
+bool guard_new_file(file_handle, file_handle) {
+    // FAT has no owners, permissions or access lists to pass on.
+    return true;
+}
+
+leftover look_at_leftover(const char* name, file_sight& sight) {
+    const dos::registers r = dos::int21(on_name(0x4300, name));
+    if (r.carry) return leftover::none;
+    sight = {};
+    sight.id[0] = r.cx;
+    // A directory, a read-only file, a device: no run of ours made it.
+    if ((r.cx & (directory | read_only)) != 0) {
+        dos::last_error = access_denied;
+        return leftover::planted;
+    }
+    // DOS runs one program at a time: whoever made the file has ended. (Under
+    // a multitasker or on a network nothing tells; see the README.)
+    return remove_file(name) ? leftover::removed : leftover::planted;
+}
+
+bool remove_if_unchanged(const char* name, const file_sight&) {
+    return remove_file(name);
+}
+
+file_handle duplicate(file_handle file) {
+    const dos::registers r = call(on_handle(0x4500, file));
+    if (r.carry) return no_file;
+    for (duplicate_pair& d : duplicates)
+        if (d.original == no_file) {
+            d = {file, r.ax};
+            break;
+        }
+    return r.ax;
+}
+
+bool holds_bytes_of(const char* name, file_handle file, bool) {
+    return same_bytes(file, name);
+}
+
+bool remove_if_same(const char* name, file_handle file) {
+    if (!same_bytes(file, name)) return false;
+    for (duplicate_pair& d : duplicates)
+        if (d.original == file || d.copy == file) {
+            close_handle(d.copy);
+            d = {};
+        }
+    close_handle(file);
+    return remove_file(name);
 }
 
 long read_some(file_handle file, char* buffer, std::size_t size) {
@@ -148,11 +251,9 @@ bool cut_file_at(file_handle file, std::uint64_t size) {
 }
 
 bool close_file(file_handle file) {
-    if (file == closed_for_rename) {
-        closed_for_rename = no_file;
-        return true;
-    }
-    return !call(on_handle(0x3E00, file)).carry;
+    for (duplicate_pair& d : duplicates)
+        if (d.copy == file) d = {};
+    return close_handle(file);
 }
 
 bool remove_file(const char* name) {
@@ -166,22 +267,21 @@ bool held_open(const char*) {
     return false;
 }
 
-kept_as keep_as_backup(const char* user_file, file_handle opened, const char* backup) {
+kept_as keep_as_backup(const char* user_file, file_handle, const char* backup) {
     // DOS renames no file over another, and has no second names: the user
     // file's name moves to the backup, and the new file takes the freed one.
-    if (!close_file(opened)) return kept_as::failed;
-    closed_for_rename = opened;
-    return replace_file(user_file, backup) ? kept_as::renamed : kept_as::failed;
+    // The file stays open, for reading only: its close writes nothing.
+    return rename(user_file, backup) ? kept_as::renamed : kept_as::failed;
 }
 
 bool is_name_of(file_handle, const char*) {
     return false;
 }
 
-bool replace_file(const char* from, const char* to) {
-    dos::registers r = on_name(0x5600, from);
-    r.di = dos::offset_of(to);
-    return !call(r).carry;
+bool replace_file(file_handle from, const char* from_name, const char* to) {
+    // Committed first, so that the close after the rename has nothing to
+    // write into the directory entry.
+    return force_to_disk(from) && rename(from_name, to);
 }
 
 bool sync_current_directory() {

@@ -209,7 +209,7 @@ TEST_F(DosFiles, NamesOnFatAreInCapitals) {
 }
 
 // DOS deletes no read-only file: the run says so and stops, the user file
-// unchanged and the new text left in USERINFO.NEW.
+// unchanged and the new file taken away again.
 TEST_F(DosFiles, ReadOnlyBackupOnFatStopsTheInstall) {
     const dos_run_result& run = result(runs().read_only_backup);
     EXPECT_EQ(run.status, 1);
@@ -219,9 +219,8 @@ TEST_F(DosFiles, ReadOnlyBackupOnFatStopsTheInstall) {
                      U"Program Return: Access denied");
     EXPECT_TRUE(shows(run, screen, 20));
     const fat_image& fat = runs().fat_read_only_backup;
-    EXPECT_EQ(fat.names(), (names{"USERINFO.BAK", "USERINFO.DAT", "USERINFO.NEW"}));
+    EXPECT_EQ(fat.names(), (names{"USERINFO.BAK", "USERINFO.DAT"}));
     EXPECT_EQ(fat.read("USERINFO.DAT"), sample_text());
-    EXPECT_EQ(fat.read("USERINFO.NEW"), typical_result());
     EXPECT_EQ(fat.read("USERINFO.BAK"), "a backup kept read-only\r\n");
 }
 

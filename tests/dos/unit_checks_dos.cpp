@@ -81,8 +81,14 @@ void screen_model() {
 
 // A DOS file of the test holding the bytes, written through the program's
 // own calls.
+file_handle made(const char* name) {
+    fs::remove_file(name);
+    file_handle file = no_file;
+    return fs::claim_new_file(name, file) == fs::claim::made ? file : no_file;
+}
+
 file_handle file_holding(const char* name, const std::string& bytes) {
-    const file_handle out = fs::open_new_file(name, no_file);
+    const file_handle out = made(name);
     if (out == no_file || !write_all(out, bytes) || !fs::close_file(out)) return no_file;
     return fs::open_user_file(name, "NONE.BAK");
 }
@@ -161,7 +167,7 @@ void text_writing() {
     const std::string big(dos_text_writer::buffer_size + 300, 'z');
 
     {
-        dos_text_writer writer(fs::open_new_file("WRITE.TMP", no_file));
+        dos_text_writer writer(made("WRITE.TMP"));
         check(writer.write("one\n") && writer.write(big) && writer.write("\nend") &&
                   writer.finish(),
               "writes past the buffer");
@@ -171,7 +177,7 @@ void text_writing() {
               written.ends_with("\r\nend") && written.find_first_not_of('z', 5) == big.size() + 5,
           "CR LF and every byte in order");
     {
-        dos_text_writer writer(fs::open_new_file("WRITE.TMP", no_file));
+        dos_text_writer writer(made("WRITE.TMP"));
         check(writer.write("kept\n") && writer.write(big) && writer.drop_unfinished_line() &&
                   writer.close(),
               "an unfinished line taken back");
@@ -240,7 +246,7 @@ int main(int argc, char** argv) {
     the_clock();
     interrupt_handlers();
     report += std::to_string(checks) + " checks, " + std::to_string(failures) + " failed\n";
-    const file_handle out = fs::open_new_file(argv[1], no_file);
+    const file_handle out = made(argv[1]);
     if (out == no_file || !write_all(out, report) || !fs::close_file(out)) return 2;
     return failures == 0 ? 0 : 1;
 }
