@@ -77,7 +77,7 @@ int main(int argc, char** argv);
 
 namespace {
 
-// Room for the stack, which the heap leaves free: a run takes some 6.3 KiB
+// Room for the stack, which the heap leaves free: a run takes some 7.5 KiB
 // of it (the screen's model lives in main's frame), and some 8.3 KiB of the
 // heap (the two file buffers most of it).
 constexpr std::uint16_t stack_size = 12 * 1024;
