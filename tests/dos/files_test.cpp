@@ -19,13 +19,19 @@ namespace {
 
 using names = std::vector<std::string>;
 
+// A DOS text of code page 437 as the plain screen's UTF-8 lines: every line
+// must end with CR LF.
 std::string as_utf8(const std::string& cp437) {
     std::string out;
-    for (const char c : cp437)
-        if (c == '\n')
-            out += c;
-        else
+    for (std::size_t i = 0; i < cp437.size(); ++i) {
+        const char c = cp437[i];
+        if (c == '\r' && i + 1 < cp437.size() && cp437[i + 1] == '\n') {
+            out += '\n';
+            ++i;
+        } else {
             append_utf8(out, cp437_glyph(static_cast<std::uint8_t>(c)));
+        }
+    }
     return out;
 }
 

@@ -11,9 +11,10 @@
 namespace quendix {
 namespace {
 
-// The screen as lines of code page 437 bytes, DOS's own, for standard
-// output sent to a file or a device other than the console (> LOG.TXT):
-// the rows from the first to the last one used, without trailing blanks.
+// The screen as a DOS text of code page 437 bytes, CR LF ended lines, for
+// standard output sent to a file or a device other than the console
+// (> LOG.TXT): the rows from the first to the last one used, without
+// trailing blanks, as TYPE and EDIT show them.
 class dos_text_backend final : public backend {
   public:
     std::string catch_up(const screen&) override { return {}; }
@@ -28,7 +29,7 @@ class dos_text_backend final : public backend {
         if (first == 0) return text;
         for (int row = first; row <= model.last_used_row(); ++row) {
             text += model.row_chars(row).substr(0, static_cast<std::size_t>(model.row_length(row)));
-            text += '\n';
+            text += "\r\n";
         }
         return text;
     }
