@@ -118,11 +118,14 @@ bool dosbox_session::run() {
     write_dos_text(drive_ / "dosbox.conf", conf);
 
     const auto start = std::chrono::steady_clock::now();
-    // No window and no sound: SDL's dummy drivers. A DOSBox that waits for
-    // a key (a batch job cut off by Ctrl-C asks whether to go on) is stopped.
+    // No window and no sound: SDL's dummy drivers; a home of its own, where
+    // DOSBox writes its default settings, so that runs at once share none. A
+    // DOSBox that waits for a key (a batch job cut off by Ctrl-C asks whether
+    // to go on) is stopped.
     const run_result done = run_process(
         drive_.path(), {"timeout", "120", "env", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy",
-                        QUENDIX_DOSBOX, "-conf", (drive_ / "dosbox.conf").string(), "-noconsole"});
+                        "HOME=" + drive_.path().string(), QUENDIX_DOSBOX, "-conf",
+                        (drive_ / "dosbox.conf").string(), "-noconsole"});
     seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (done.status != 0) {
         failure_ = "DOSBox ended with status " + std::to_string(done.status) + ": " + done.err;
