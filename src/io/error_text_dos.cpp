@@ -2,7 +2,6 @@
 
 #include "dos_runtime/dos_error.hpp"
 
-#include <iterator>
 
 namespace quendix {
 namespace {
@@ -20,7 +19,7 @@ constexpr known_error dos_errors[] = {
     {5, "Access denied"},
     {6, "Invalid handle"},
     {8, "Insufficient memory"},
-    {15, "Invalid drive specification"},
+    {15, "Invalid drive"},
     {19, "Write protect error"},
     {21, "Not ready"},
     {23, "Data error"},
