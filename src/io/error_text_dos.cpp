@@ -2,7 +2,6 @@
 
 #include "dos_runtime/dos_error.hpp"
 
-
 namespace quendix {
 namespace {
 
