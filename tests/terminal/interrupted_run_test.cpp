@@ -84,19 +84,6 @@ int writes_in(const std::string& trace) {
     return static_cast<int>(writes_of(trace).size());
 }
 
-// Whether a traced write asks the terminal where its cursor is: the glyph
-// width question, which comes before the screen.
-bool asks_for_the_cursor(const std::string& write_line) {
-    return write_line.find("\\33[6n") != std::string::npos;
-}
-
-// The bytes from the first burst of the screen on, without the glyph width
-// question before it.
-std::string screen_bytes(const std::string& bytes) {
-    const auto start = bytes.find("\x1b[0m\x1b[r");
-    return start == std::string::npos ? "" : bytes.substr(start);
-}
-
 // The traced process: the first number of the trace.
 pid_t traced_pid(const std::string& trace) {
     return static_cast<pid_t>(std::atol(trace.c_str()));
@@ -161,9 +148,7 @@ screen_writes terminal_writes(const interrupted_case& c) {
     const pty_run_result run = session.finish();
     EXPECT_EQ(run.status, c.status);
     const std::vector<std::string> writes = writes_of(file_text(trace));
-    screen_writes found{1, static_cast<int>(writes.size())};
-    while (found.first <= found.last && asks_for_the_cursor(writes[found.first - 1])) ++found.first;
-    return found;
+    return {1, static_cast<int>(writes.size())};
 }
 
 // SIGINT or SIGTERM as the run makes each of its writes on the terminal:
@@ -203,8 +188,10 @@ TEST_P(InterruptedRun, EndedAtEachWriteLeavesTheTerminalWhole) {
             // A piece of the report goes out with the burst before it.
             EXPECT_GE(writes_in(traced), write);
             expect_whole(run.bytes, columns, rows);
+            // The banner's rows, and from the row below them down the
+            // terminal's own colours.
             if (write == writes.first) {
-                EXPECT_TRUE(shows_after(run.bytes, columns, rows, expected_screen(), 26));
+                EXPECT_TRUE(shows_after(run.bytes, columns, rows, expected_screen(), 11));
             }
             if (write == writes.last) {
                 EXPECT_TRUE(shows_after(run.bytes, columns, rows, c.screen, c.prompt_row));
@@ -372,10 +359,10 @@ TEST(TerminalBanner, OnTheTerminalBeforeTheUserFileIsLookedAt) {
     std::size_t first = 0;
     while (first < lines.size() && lines[first].find("USERINFO.DAT") == std::string::npos) ++first;
     ASSERT_LT(first, lines.size()) << recorded_trace;
-    // One write of the screen, after the glyph width question if it was asked.
+    // One write of the screen.
     int screen_writes_before = 0;
     for (std::size_t i = 0; i < first; ++i)
-        if (calls[i] == "write" && !asks_for_the_cursor(lines[i])) ++screen_writes_before;
+        if (calls[i] == "write") ++screen_writes_before;
     EXPECT_EQ(screen_writes_before, 1) << recorded_trace;
     const std::string& call = calls[first];
     const long when = std::count(calls.begin(), calls.begin() + static_cast<long>(first), call) + 1;
@@ -403,10 +390,7 @@ TEST(TerminalBanner, OnTheTerminalBeforeTheUserFileIsLookedAt) {
 // arrives, and the run completes.
 TEST(TerminalSlow, FullNonBlockingTerminalGetsEveryByte) {
     QUENDIX_POSIX_ONLY("a non-blocking descriptor is POSIX's");
-    // The glyph width question unanswered: a late answer would be echoed
-    // among the bytes once the terminal reads lines again.
     pty_options usual_options;
-    usual_options.terminal.answer = position_answer::never;
     scratch_dir plain_dir;
     plain_dir.write("USERINFO.DAT", sample_text());
     pty_session plain(plain_dir.path(), quendix_with({"V-SYSOP", "45"}), usual_options);
@@ -423,8 +407,8 @@ TEST(TerminalSlow, FullNonBlockingTerminalGetsEveryByte) {
     const pty_run_result run = session.finish();
     EXPECT_EQ(run.status, 0);
     EXPECT_GT(run.bytes.size(), usual.bytes.size());
-    EXPECT_FALSE(screen_bytes(usual.bytes).empty());
-    EXPECT_TRUE(run.bytes.ends_with(screen_bytes(usual.bytes)));
+    EXPECT_FALSE(usual.bytes.empty());
+    EXPECT_TRUE(run.bytes.ends_with(usual.bytes));
     EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
 }
 

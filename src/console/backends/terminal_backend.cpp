@@ -300,9 +300,9 @@ std::string terminal_backend::finish(const screen& model) {
     // Resetting the scroll region homes the cursor.
     column_ = 1;
     row_ = 1;
-    const int prompt_row = std::max(model.last_used_row() + 1, model.cursor_row());
-    if (prompt_row <= terminal_rows_) {
-        move_to(out, 1, prompt_row);
+    const int prompt = prompt_row(model);
+    if (prompt <= terminal_rows_) {
+        move_to(out, 1, prompt);
     } else {
         move_to(out, 1, terminal_rows_);
         out.room(1);
@@ -312,6 +312,26 @@ std::string terminal_backend::finish(const screen& model) {
     out.room(3);
     out.add("\x1b[J");
     out.flush();
+    return bytes;
+}
+
+// Below everything drawn, and not above the cursor; past the terminal's last
+// row, that row once it has scrolled.
+int terminal_backend::prompt_row(const screen& model) const {
+    return std::max(model.last_used_row() + 1, model.cursor_row());
+}
+
+std::string terminal_backend::interrupted_ending(const screen& model) const {
+    if (!shown_.started()) return {};
+    // ESC ( B and ESC [ 0 m first: a sequence cut short ends at the ESC.
+    std::string bytes = "\x1b(B\x1b[0m\x1b[r\x1b[";
+    const int prompt = prompt_row(model);
+    char number[16];
+    char* end = piece::put_number(number, std::min(prompt, terminal_rows_));
+    bytes.append(number, end);
+    bytes += ";1H";
+    if (prompt > terminal_rows_) bytes += '\n';
+    bytes += "\x1b[J";
     return bytes;
 }
 

@@ -41,6 +41,13 @@ class terminal_backend final : public backend {
     std::size_t room_for_other_text(const screen& model) const override;
     void forget_shown() override;
 
+    // What a run cut off after any burst sends, even after one cut short in
+    // the middle of a sequence: the terminal's own character set, colours
+    // and scroll region, the cursor at column 1 below everything drawn, and
+    // the rows from there down in the terminal's own colours, as finish()
+    // leaves them. Nothing before the first burst.
+    std::string interrupted_ending(const screen& model) const;
+
   private:
     class piece;
     void start(piece& out);
@@ -58,6 +65,7 @@ class terminal_backend final : public backend {
     void put_glyphs(piece& out, std::string_view cp437);
     void put_glyphs_switching_sets(piece& out, std::string_view cp437);
     void end_line_drawing(piece& out);
+    int prompt_row(const screen& model) const;
 
     int terminal_rows_;
     glyph_encoder glyphs_;
