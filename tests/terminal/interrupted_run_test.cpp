@@ -307,6 +307,44 @@ TEST(TerminalWait, BannerAndWaitingLineWhileAnotherRunHoldsTheDirectory) {
     EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
 }
 
+// Ctrl-C, SIGTERM and SIGHUP while another run holds the directory: the
+// waiting screen stays, the terminal's own colours (a light theme's too)
+// come back from the prompt's row down, its settings are as found, and the
+// user file is untouched.
+TEST(TerminalWait, EndedMeanwhileGivesTheTerminalBack) {
+    QUENDIX_POSIX_ONLY("the test holds the directory's lock with flock");
+    struct ending_case {
+        const char* name;
+        int signal;
+        bool typed; // Ctrl-C at the keyboard, else sent with kill
+    };
+    for (const ending_case e :
+         {ending_case{"Ctrl-C", SIGINT, true}, ending_case{"SIGTERM", SIGTERM, false},
+          ending_case{"SIGHUP", SIGHUP, false}}) {
+        SCOPED_TRACE(e.name);
+        scratch_dir dir;
+        dir.write("USERINFO.DAT", sample_text());
+        held_directory_lock other_run(dir);
+        ASSERT_TRUE(other_run.held());
+        pty_session session(dir.path(), quendix_with({"V-SYSOP", "45"}));
+        ASSERT_TRUE(session.read_until(
+            [&] { return shows_after(session.bytes(), 80, 25, waiting_line, 26); }, time_allowed));
+        if (e.typed)
+            session.type("\x03");
+        else
+            ASSERT_EQ(kill(session.pid(), e.signal), 0);
+        const pty_run_result run = session.finish();
+        EXPECT_EQ(run.status, 128 + e.signal);
+        EXPECT_FALSE(run.tty_settings_changed);
+        vterm_screen term(80, 25);
+        term.feed(run.bytes);
+        EXPECT_TRUE(shows(term, waiting_line, 13));
+        expect_left_usable(term, 13);
+        EXPECT_EQ(dir.read("USERINFO.DAT"), sample_text());
+        EXPECT_FALSE(dir.exists("USERINFO.BAK"));
+    }
+}
+
 // The call of each line of a trace, in order ("" for a signal's line).
 std::vector<std::string> calls_in(const std::string& trace) {
     static const std::regex call(R"(^\d+\s+([a-z_][a-z0-9_]*)\()");
@@ -409,6 +447,40 @@ TEST(TerminalSlow, FullNonBlockingTerminalGetsEveryByte) {
     EXPECT_GT(run.bytes.size(), usual.bytes.size());
     EXPECT_FALSE(usual.bytes.empty());
     EXPECT_TRUE(run.bytes.ends_with(usual.bytes));
+    EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
+}
+
+// Output stopped before the run starts, as Ctrl-S stops it: the first
+// write blocks. SIGTERM ends the run within a second all the same, its lock
+// goes with it, so that the next run goes ahead at once, and the user file
+// is whole.
+TEST(TerminalSlow, StoppedOutputHoldsNeitherTheRunNorTheLock) {
+    QUENDIX_POSIX_ONLY("tcflow stops a POSIX terminal");
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", sample_text());
+    pty_options options;
+    options.output_stopped = true;
+    pty_session session(dir.path(), quendix_with({"V-SYSOP", "45"}), options);
+    // Long enough for the run to block in its first write.
+    session.read_for(500ms);
+    EXPECT_EQ(session.bytes(), "");
+    const auto asked = clock_type::now();
+    ASSERT_EQ(kill(session.pid(), SIGTERM), 0);
+    const pty_run_result run = session.finish();
+    const auto took = clock_type::now() - asked;
+    EXPECT_EQ(run.status, 128 + SIGTERM);
+    EXPECT_LT(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                        << " ms";
+    EXPECT_FALSE(run.tty_settings_changed);
+    EXPECT_EQ(dir.read("USERINFO.DAT"), sample_text());
+
+    const auto next_started = clock_type::now();
+    pty_session next(dir.path(), quendix_with({"V-SYSOP", "45"}));
+    const pty_run_result next_run = next.finish();
+    EXPECT_EQ(next_run.status, 0);
+    EXPECT_LT(clock_type::now() - next_started, 5s);
+    EXPECT_EQ(next_run.bytes.find("is being changed by another run"), std::string::npos);
+    EXPECT_TRUE(shows_after(next_run.bytes, 80, 25, typical_run_screen(), 22));
     EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
 }
 
