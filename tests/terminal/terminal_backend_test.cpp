@@ -245,7 +245,8 @@ TEST(TerminalBackend, EndingAfterABurstCutAnywhereGivesTheTerminalBack) {
             model.move_cursor(30, 3);
             terminal_backend backend(rows, glyphs);
             const std::string burst = backend.catch_up(model);
-            const std::string ending = backend.interrupted_ending(model);
+            char ending_bytes[terminal_backend::ending_room];
+            const std::string ending(ending_bytes, backend.interrupted_ending(model, ending_bytes));
             constexpr int prompt_row = 6;
             for (std::size_t cut = 0; cut <= burst.size(); ++cut) {
                 SCOPED_TRACE("cut after " + std::to_string(cut) + " of " +
@@ -272,7 +273,8 @@ TEST(TerminalBackend, EndingAfterABurstCutAnywhereGivesTheTerminalBack) {
 TEST(TerminalBackend, NoEndingBeforeTheFirstBurst) {
     const screen model;
     const terminal_backend backend(25);
-    EXPECT_EQ(backend.interrupted_ending(model), "");
+    char ending[terminal_backend::ending_room];
+    EXPECT_EQ(backend.interrupted_ending(model, ending), 0u);
 }
 
 } // namespace

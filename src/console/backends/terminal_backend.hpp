@@ -45,8 +45,10 @@ class terminal_backend final : public backend {
     // the middle of a sequence: the terminal's own character set, colours
     // and scroll region, the cursor at column 1 below everything drawn, and
     // the rows from there down in the terminal's own colours, as finish()
-    // leaves them. Nothing before the first burst.
-    std::string interrupted_ending(const screen& model) const;
+    // leaves them. Nothing before the first burst. Written at `out`, which
+    // has room for `ending_room` bytes; returns how many.
+    static constexpr std::size_t ending_room = 40;
+    std::size_t interrupted_ending(const screen& model, char* out) const;
 
   private:
     class piece;

@@ -96,10 +96,18 @@ glyph_encoder drawing_glyphs(const terminal_charset& set) {
     return glyph_encoder(set.own_byte, frame_glyphs::line_drawing);
 }
 
-// After a burst that leaves the model so: what a run ended then still sends.
-std::string ending_after(const terminal_backend* terminal, const screen& model) {
-    return terminal != nullptr ? terminal->interrupted_ending(model) : std::string();
-}
+// After a burst that leaves the model so: what a run ended then still
+// sends, kept where it is made.
+class ending_after {
+  public:
+    ending_after(const terminal_backend* terminal, const screen& model)
+        : size_(terminal != nullptr ? terminal->interrupted_ending(model, bytes_) : 0) {}
+    std::string_view bytes() const { return {bytes_, size_}; }
+
+  private:
+    char bytes_[terminal_backend::ending_room];
+    std::size_t size_;
+};
 
 // The lowest row any screen draws is 22 and the prompt comes to the row
 // below it: a terminal of 23 rows holds every screen.
@@ -119,11 +127,13 @@ display display::for_standard_output() {
     auto s = std::make_unique<state>();
     // A pipe or a file gets UTF-8: a log is read later, elsewhere.
     if (isatty(STDOUT_FILENO)) {
-        const terminal_charset set = charset_of_locale();
+        const terminal_environment env = read_terminal_environment();
+        const terminal_charset set = charset_of_locale(env);
         const terminal_size size = size_of(STDOUT_FILENO);
-        const char* term = std::getenv("TERM");
+        const char* term = env.term;
         const bool named = names_a_terminal(term);
-        const terminal_capabilities caps = named ? capabilities_of(term) : terminal_capabilities{};
+        const terminal_capabilities caps =
+            named ? capabilities_of(term, env) : terminal_capabilities{};
         // Without colours there is no black screen to draw: plain text.
         if (named && caps.colours && size.columns >= screen_columns && size.rows >= rows_needed) {
             s->rows = size.rows < screen_rows ? size.rows : screen_rows;
@@ -157,8 +167,8 @@ void display::report_system_error(screen& model, int error_number) {
     std::string report = "Program Return: " + error_text(error_number);
     if (!state_->report_among_output) {
         report += '\n';
-        const std::string ending = ending_after(state_->terminal, model);
-        terminal_guard::write_burst(STDERR_FILENO, report, {ending, ending});
+        const ending_after ending(state_->terminal, model);
+        terminal_guard::write_burst(STDERR_FILENO, report, {ending.bytes(), ending.bytes()});
         return;
     }
     // In its place among our rows, from the cursor's column, in pieces the
@@ -169,32 +179,29 @@ void display::report_system_error(screen& model, int error_number) {
         const bool last = i + 1 == lines.size();
         // The piece lands where the burst before it put the cursor.
         const std::string bytes = after_any_stop(output).catch_up(model);
-        const std::string ending = ending_after(state_->terminal, model);
-        terminal_guard::write_burst(STDOUT_FILENO, bytes, {ending, ending});
-        std::string after_piece;
-        if (state_->terminal != nullptr) {
-            screen with_piece = model;
-            with_piece.write(lines[i]);
-            if (last) with_piece.write("\n");
-            after_piece = ending_after(state_->terminal, with_piece);
-        }
+        const ending_after ending(state_->terminal, model);
+        terminal_guard::write_burst(STDOUT_FILENO, bytes, {ending.bytes(), ending.bytes()});
+        screen with_piece = model;
+        with_piece.write(lines[i]);
+        if (last) with_piece.write("\n");
+        const ending_after after_piece(state_->terminal, with_piece);
         terminal_guard::write_burst(STDERR_FILENO, output.other_text(model, lines[i], last),
-                                    {after_piece, after_piece});
+                                    {after_piece.bytes(), after_piece.bytes()});
         output.take_other_text(model, lines[i], last);
     }
 }
 
 void display::show(const screen& model) {
     const std::string bytes = after_any_stop(*state_->output).show_so_far(model);
-    const std::string ending = ending_after(state_->terminal, model);
-    terminal_guard::write_burst(STDOUT_FILENO, bytes, {ending, ending});
+    const ending_after ending(state_->terminal, model);
+    terminal_guard::write_burst(STDOUT_FILENO, bytes, {ending.bytes(), ending.bytes()});
 }
 
 void display::finish(const screen& model) {
     const std::string bytes = after_any_stop(*state_->output).finish(model);
     // Cut short, the last burst needs the ending as any other; whole, it is one.
-    const std::string cut = ending_after(state_->terminal, model);
-    terminal_guard::write_burst(STDOUT_FILENO, bytes, {{}, cut});
+    const ending_after cut(state_->terminal, model);
+    terminal_guard::write_burst(STDOUT_FILENO, bytes, {{}, cut.bytes()});
     terminal_guard::give_back();
 }
 

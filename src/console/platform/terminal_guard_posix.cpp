@@ -237,18 +237,15 @@ void publish(endings ending) {
 }
 
 // A signal ignored when we started (nohup, a background job of a script)
-// stays ignored.
-void catch_signal(int signal, void (*handler)(int), int flags) {
-    struct sigaction was {};
-    if (sigaction(signal, nullptr, &was) != 0 || was.sa_handler == SIG_IGN) return;
+// is ignored again at once.
+void catch_signal(int signal, void (*handler)(int), int flags, const sigset_t& mask) {
     struct sigaction ours {};
     ours.sa_handler = handler;
-    // One handler at a time: an ending is not stopped half way, nor a stop ended.
-    sigemptyset(&ours.sa_mask);
-    for (const int s : ending_signals) sigaddset(&ours.sa_mask, s);
-    sigaddset(&ours.sa_mask, SIGTSTP);
+    ours.sa_mask = mask;
     ours.sa_flags = flags;
-    sigaction(signal, &ours, nullptr);
+    struct sigaction was {};
+    if (sigaction(signal, &ours, &was) == 0 && was.sa_handler == SIG_IGN)
+        sigaction(signal, &was, nullptr);
 }
 
 } // namespace
@@ -256,10 +253,16 @@ void catch_signal(int signal, void (*handler)(int), int flags) {
 void take(int fd) {
     terminal = fd;
     hide_echo();
+    // One handler at a time: an ending is not stopped half way, nor a stop ended.
+    sigset_t one_at_a_time;
+    sigemptyset(&one_at_a_time);
+    for (const int signal : ending_signals) sigaddset(&one_at_a_time, signal);
+    sigaddset(&one_at_a_time, SIGTSTP);
     // No SA_RESTART: a write blocked on the terminal returns to be ended.
-    for (const int signal : ending_signals) catch_signal(signal, guard_on_ending_signal, 0);
-    catch_signal(SIGTSTP, guard_on_stop, SA_RESTART);
-    catch_signal(SIGCONT, guard_on_continue, SA_RESTART);
+    for (const int signal : ending_signals)
+        catch_signal(signal, guard_on_ending_signal, 0, one_at_a_time);
+    catch_signal(SIGTSTP, guard_on_stop, SA_RESTART, one_at_a_time);
+    catch_signal(SIGCONT, guard_on_continue, SA_RESTART, one_at_a_time);
 }
 
 bool write_burst(int fd, std::string_view bytes, endings ending) {
