@@ -345,6 +345,36 @@ TEST(TerminalWait, EndedMeanwhileGivesTheTerminalBack) {
     }
 }
 
+// Ctrl-Z while another run holds the directory: while the run is stopped
+// the terminal has its settings as found, keys typed then echo as usual;
+// continued, the run hides them again, draws its screen anew once the lock
+// comes, and ends with the settings as found.
+TEST(TerminalWait, StoppedMeanwhileAndContinued) {
+    QUENDIX_POSIX_ONLY("the test holds the directory's lock with flock");
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", sample_text());
+    held_directory_lock other_run(dir);
+    ASSERT_TRUE(other_run.held());
+    pty_options options;
+    options.as_job = true;
+    pty_session session(dir.path(), quendix_with({"V-SYSOP", "45"}), options);
+    ASSERT_TRUE(session.read_until(
+        [&] { return shows_after(session.bytes(), 80, 25, waiting_line, 26); }, time_allowed));
+    EXPECT_FALSE(session.settings_as_before()) << "keys typed would echo onto the screen";
+    session.type("\x1a");
+    EXPECT_TRUE(session.read_until([&] { return session.settings_as_before(); }, time_allowed))
+        << "stopped with the settings of the run";
+    ASSERT_EQ(kill(session.job(), SIGCONT), 0);
+    EXPECT_TRUE(session.read_until([&] { return !session.settings_as_before(); }, time_allowed))
+        << "continued with keys echoed onto the screen";
+    other_run.release();
+    const pty_run_result run = session.finish();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(run.tty_settings_changed);
+    EXPECT_TRUE(shows_after(run.bytes, 80, 25, typical_run_screen(), 22));
+    EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
+}
+
 // The call of each line of a trace, in order ("" for a signal's line).
 std::vector<std::string> calls_in(const std::string& trace) {
     static const std::regex call(R"(^\d+\s+([a-z_][a-z0-9_]*)\()");

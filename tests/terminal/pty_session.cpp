@@ -61,6 +61,10 @@ void start_as_job(int tell) {
         return;
     }
     close(go[0]);
+    // The leader never starts a program, so the descriptors of the test
+    // (a lock held for another run among them) would stay open in it.
+    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd)
+        if (fd != tell && fd != go[1]) close(fd);
     setpgid(job, job);
     tcsetpgrp(STDIN_FILENO, job);
     if (write(tell, &job, sizeof job) != static_cast<ssize_t>(sizeof job)) _exit(125);
@@ -208,6 +212,11 @@ void pty_session::read_available(int timeout_ms) {
             close_fd(*fds[i]);
         }
     }
+}
+
+bool pty_session::settings_as_before() const {
+    termios now{};
+    return tcgetattr(master_, &now) == 0 && same_settings(settings_before_, now);
 }
 
 void pty_session::type(std::string_view keys) {

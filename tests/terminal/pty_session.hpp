@@ -70,6 +70,8 @@ class pty_session {
     const std::string& bytes() const { return result_.bytes; }
     // Keys typed now, on the terminal's side of the link.
     void type(std::string_view keys);
+    // Whether the terminal's settings are now as they were before the command.
+    bool settings_as_before() const;
 
     // Reads until the command has exited and the terminal's last user has
     // closed it, and waits for it.

@@ -63,8 +63,11 @@ void hide_echo() {
     if (shown == 0) return;
     echo_found = shown;
     now.c_lflag &= ~shown;
+    // Marked first: a signal that comes as the settings change puts the
+    // echo back; putting back what was never taken changes nothing.
+    echo_hidden = 1;
     fence();
-    if (tcsetattr(terminal, TCSANOW, &now) == 0) echo_hidden = 1;
+    if (tcsetattr(terminal, TCSANOW, &now) != 0) echo_hidden = 0;
 }
 
 // Only what we changed goes back: the shell may have set the rest anew
@@ -252,7 +255,6 @@ void catch_signal(int signal, void (*handler)(int), int flags, const sigset_t& m
 
 void take(int fd) {
     terminal = fd;
-    hide_echo();
     // One handler at a time: an ending is not stopped half way, nor a stop ended.
     sigset_t one_at_a_time;
     sigemptyset(&one_at_a_time);
@@ -263,6 +265,8 @@ void take(int fd) {
         catch_signal(signal, guard_on_ending_signal, 0, one_at_a_time);
     catch_signal(SIGTSTP, guard_on_stop, SA_RESTART, one_at_a_time);
     catch_signal(SIGCONT, guard_on_continue, SA_RESTART, one_at_a_time);
+    // Only now: an ending from here on puts the echo back.
+    hide_echo();
 }
 
 bool write_burst(int fd, std::string_view bytes, endings ending) {
