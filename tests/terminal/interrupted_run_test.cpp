@@ -185,6 +185,7 @@ TEST_P(InterruptedRun, EndedAtEachWriteLeavesTheTerminalWhole) {
             ASSERT_TRUE(fired(fault, traced)) << traced;
 
             EXPECT_EQ(run.status, 128 + signal);
+            EXPECT_FALSE(run.tty_settings_changed);
             // A piece of the report goes out with the burst before it.
             EXPECT_GE(writes_in(traced), write);
             expect_whole(run.bytes, columns, rows);
