@@ -9,7 +9,7 @@
 namespace quendix {
 
 // Turns the screen into the bytes that make an ANSI terminal show it in its
-// top-left 80 x 25 cells (80 x 24 on a terminal of 24 rows). Each burst
+// top-left 80 x 25 cells (80 x 24 or 80 x 23 on a terminal of fewer rows). Each burst
 // carries only the cells that changed. Glyphs go out as `glyphs` encodes
 // them; a terminal whose erases fill with its own background rather than the
 // pen's (`erases_in_colour` false) gets its black cells painted with blanks.
