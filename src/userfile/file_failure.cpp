@@ -62,4 +62,15 @@ void abort_on_held_file(console& con, text_attr startup_attribute, std::string_v
     failure_ending(con, startup_attribute);
 }
 
+void abort_on_changed_file(console& con, text_attr startup_attribute, std::string_view name) {
+    con.begin_failure_text();
+    con.set_text_colour(yellow);
+    con.write_text(name);
+    con.set_text_colour(white);
+    con.write_text(" was changed by another program meanwhile\n");
+    con.set_text_colour(light_red);
+    con.write_text("Program Aborting\n");
+    failure_ending(con, startup_attribute);
+}
+
 } // namespace quendix

@@ -29,29 +29,12 @@ void show_change(console& con, const settable_line& line, std::string_view old_v
 
 } // namespace
 
-file_handle update_user_info(console& con, text_attr startup_attribute,
-                             const user_file_names& names, const new_values& values) {
-    const file_handle in = fs::open_user_file(names.user_file, names.backup);
-    if (in == no_file)
-        abort_on_file(con, startup_attribute, "Cannot open ", names.user_file, fs::last_error());
-
-    const file_handle out = fs::open_new_file(names.new_file, in);
-    if (out == no_file) {
-        const int error = fs::last_error();
-        fs::close_file(in);
-        abort_on_file(con, startup_attribute, "Cannot open ", names.new_file, error);
-    }
-
-    dos_line_reader reader(in);
-    dos_text_writer writer(out);
-    // The new file keeps whole lines only, whatever stops the copy. Where a
-    // write failed it goes: a partial copy is of no use, and as the disk
-    // filled up it keeps the space from everyone.
-    const auto close_both = [&] {
-        const bool whole = writer.drop_unfinished_line() && writer.close();
-        fs::close_file(in);
-        if (!whole) fs::remove_file(names.new_file);
-    };
+void update_user_info(console& con, text_attr startup_attribute, const user_file_names& names,
+                      const new_values& values, file_handle user_file, file_handle new_file) {
+    dos_line_reader reader(user_file);
+    // The writer closes a handle of its own: the new file itself stays open,
+    // with its lock, until it is installed. Any failure's ending removes it.
+    dos_text_writer writer(fs::duplicate(new_file));
     std::string_view piece;
     // The beginning of a replaced line, as much as its report can show.
     std::string old_value;
@@ -62,21 +45,15 @@ file_handle update_user_info(console& con, text_attr startup_attribute,
         // A line goes over piece by piece, so that none is held whole.
         for (;;) {
             const auto got = reader.read_piece(piece);
-            if (got == dos_line_reader::outcome::error) {
-                close_both();
+            if (got == dos_line_reader::outcome::error)
                 abort_on_file(con, startup_attribute, "Cannot read ", names.user_file,
                               reader.error());
-            }
-            if (got == dos_line_reader::outcome::end_of_data) {
-                close_both();
+            if (got == dos_line_reader::outcome::end_of_data)
                 abort_short_file(con, startup_attribute, names.user_file, number - 1);
-            }
             if (new_value.empty()) {
-                if (!writer.write(piece)) {
-                    close_both();
+                if (!writer.write(piece))
                     abort_on_file(con, startup_attribute, "Cannot write ", names.new_file,
                                   writer.error());
-                }
             } else if (old_value.size() < shown_at_most) {
                 old_value.append(piece, 0, shown_at_most - old_value.size());
             }
@@ -84,17 +61,11 @@ file_handle update_user_info(console& con, text_attr startup_attribute,
         }
         if (new_value.empty()) continue;
         show_change(con, *settable, old_value, new_value);
-        if (!writer.write(new_value) || !writer.write("\n")) {
-            close_both();
+        if (!writer.write(new_value) || !writer.write("\n"))
             abort_on_file(con, startup_attribute, "Cannot write ", names.new_file, writer.error());
-        }
     }
-    if (!writer.finish()) {
-        fs::close_file(in);
-        fs::remove_file(names.new_file);
+    if (!writer.finish())
         abort_on_file(con, startup_attribute, "Cannot write ", names.new_file, writer.error());
-    }
-    return in;
 }
 
 } // namespace quendix
