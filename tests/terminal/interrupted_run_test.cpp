@@ -270,6 +270,40 @@ TEST_P(InterruptedRun, StoppedAtEachWriteAndContinuedEndsAsItWould) {
 INSTANTIATE_TEST_SUITE_P(Terminal, InterruptedRun, ::testing::ValuesIn(interrupted_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// SIGTERM and SIGINT as the new file is written, on a terminal: the run
+// ends with the terminal whole, and the new file it began goes with it.
+TEST(TerminalEnding, EndedWhileTheNewFileIsWrittenTakesItAway) {
+    QUENDIX_REQUIRE_STRACE();
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        scratch_dir dir;
+        scratch_dir record;
+        dir.write("USERINFO.DAT", sample_text());
+        const std::string trace = (record / "trace").string();
+        const auto real = std::filesystem::canonical(dir.path());
+        const injection fault{calls::write, signal == SIGINT ? "signal=INT" : "signal=TERM"};
+        pty_options options;
+        options.columns = columns;
+        options.rows = rows;
+        pty_session session(
+            dir.path(),
+            [&](const std::string&) {
+                return concat(strace_watching({"USERINFO.NEW", (real / "USERINFO.NEW").string()},
+                                              {fault}, trace),
+                              quendix_with({"V-SYSOP", "45"}));
+            },
+            options);
+        const pty_run_result run = session.finish();
+        ASSERT_TRUE(fired(fault, file_text(trace))) << file_text(trace);
+        EXPECT_EQ(run.status, 128 + signal);
+        EXPECT_FALSE(run.tty_settings_changed);
+        expect_whole(run.bytes, columns, rows);
+        EXPECT_TRUE(shows_after(run.bytes, columns, rows, expected_screen(), 11));
+        EXPECT_FALSE(dir.exists("USERINFO.NEW"));
+        EXPECT_EQ(dir.read("USERINFO.DAT"), sample_text());
+    }
+}
+
 const expected_screen waiting_line =
     expected_screen()
         .put(20, 12, U"USERINFO.DAT", colour::yellow)

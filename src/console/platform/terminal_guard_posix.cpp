@@ -1,5 +1,7 @@
 #include "console/platform/terminal_guard.hpp"
 
+#include "console/ending.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -150,12 +152,14 @@ bool write_until(int fd, const char* bytes, std::size_t size, long long deadline
     _exit(128 + signal);
 }
 
-// The rest of a burst and the ending, as far as the terminal takes them
-// within 700 ms; then the settings, and the end the signal asks for, with
+// The files the run has begun removed, then the rest of a burst and the
+// ending, as far as the terminal takes them within 700 ms; then the settings, and the end the signal asks for, with
 // its status. What the terminal does not take is lost: `reset` mends it.
 [[noreturn]] void end_now(int signal, const char* rest, std::size_t rest_size) {
     ending_now = 1;
     in_burst = 0;
+    // The files the run has begun go first: the terminal may take its time.
+    run_ending_hook();
     start_alarm_beat();
     const long long start = now_ms();
     const ending_bytes& ending = ending_of[ending_in_force];
