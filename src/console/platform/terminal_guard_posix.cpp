@@ -153,8 +153,8 @@ bool write_until(int fd, const char* bytes, std::size_t size, long long deadline
 }
 
 // The files the run has begun removed, then the rest of a burst and the
-// ending, as far as the terminal takes them within 700 ms; then the settings, and the end the signal asks for, with
-// its status. What the terminal does not take is lost: `reset` mends it.
+// ending, as far as the terminal takes them within 700 ms; then the settings, and the end the
+// signal asks for, with its status. What the terminal does not take is lost: `reset` mends it.
 [[noreturn]] void end_now(int signal, const char* rest, std::size_t rest_size) {
     ending_now = 1;
     in_burst = 0;
