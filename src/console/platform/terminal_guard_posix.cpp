@@ -153,8 +153,9 @@ bool write_until(int fd, const char* bytes, std::size_t size, long long deadline
 }
 
 // The files the run has begun removed, then the rest of a burst and the
-// ending, as far as the terminal takes them within 700 ms; then the settings, and the end the
-// signal asks for, with its status. What the terminal does not take is lost: `reset` mends it.
+// ending, as far as the terminal takes them within half a second; then the
+// settings, and the end the signal asks for, with its status. What the
+// terminal does not take is lost: `reset` mends it.
 [[noreturn]] void end_now(int signal, const char* rest, std::size_t rest_size) {
     ending_now = 1;
     in_burst = 0;
@@ -163,11 +164,11 @@ bool write_until(int fd, const char* bytes, std::size_t size, long long deadline
     start_alarm_beat();
     const long long start = now_ms();
     const ending_bytes& ending = ending_of[ending_in_force];
-    const bool whole = rest_size == 0 || write_until(burst_fd, rest, rest_size, start + 400);
+    const bool whole = rest_size == 0 || write_until(burst_fd, rest, rest_size, start + 300);
     if (whole)
-        write_until(terminal, ending.whole, ending.whole_size, start + 700);
+        write_until(terminal, ending.whole, ending.whole_size, start + 500);
     else
-        write_until(terminal, ending.cut, ending.cut_size, start + 700);
+        write_until(terminal, ending.cut, ending.cut_size, start + 500);
     restore_echo();
     itimerval off{};
     setitimer(ITIMER_REAL, &off, nullptr);
