@@ -109,8 +109,8 @@ class ending_after {
     std::size_t size_;
 };
 
-// The lowest row any screen draws is 22 and the prompt comes to the row
-// below it: a terminal of 23 rows holds every screen.
+// No screen draws below row 20 and the prompt comes to row 22 at most: a
+// terminal of 23 rows (tmux's pane in an 80 x 24 window) holds every screen.
 constexpr int rows_needed = 23;
 
 } // namespace

@@ -17,7 +17,8 @@ struct display::state {
     HANDLE out = INVALID_HANDLE_VALUE;
     HANDLE err = INVALID_HANDLE_VALUE;
     // The console window's calls where standard output is a console window
-    // of 80 x 23 or more (no screen draws below row 22), plain text otherwise.
+    // of 80 x 23 or more (no screen draws below row 20, the prompt comes to
+    // row 22 at most), plain text otherwise.
     std::unique_ptr<backend> output;
     bool window = false;              // the output is the console window's calls
     bool report_among_output = false; // standard error is the same console
