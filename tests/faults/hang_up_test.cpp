@@ -44,10 +44,19 @@ TEST_P(SignalMidway, LeavesNoNewFile) {
     while (!copied() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(copied());
-    ASSERT_EQ(run_process(dir.path(),
-                          {"pkill", "-" + std::to_string(GetParam()), "-f", "quendix V-SYSOP 45"})
-                  .status,
-              0);
+    // The run alone, found by its working directory: a pattern would also
+    // hit the runs of tests running meanwhile.
+    int signalled = 0;
+    const auto place = std::filesystem::canonical(dir.path());
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (std::filesystem::read_symlink(entry.path() / "cwd", error) == place &&
+            kill(std::stoi(pid), GetParam()) == 0)
+            ++signalled;
+    }
+    ASSERT_GT(signalled, 0);
     run.join();
 
     EXPECT_EQ(result.status, 128 + GetParam());
