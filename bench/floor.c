@@ -9,12 +9,11 @@
  *
  * Status 0 when done, 1 on any failure (the message on standard error).
  */
-#define _DEFAULT_SOURCE
+#define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,12 +73,15 @@ int main(int argc, char **argv) {
     if (argv[1][0]) new_value[level_line] = argv[1];
 
     const int dir_fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd < 0 || flock(dir_fd, LOCK_EX | LOCK_NB) != 0) fail("lock .");
+    if (dir_fd < 0) fail("open .");
     const int in_fd = open("USERINFO.DAT", O_RDONLY | O_CLOEXEC);
     struct stat st;
     if (in_fd < 0 || fstat(in_fd, &st) != 0) fail("open USERINFO.DAT");
     out_fd = open("USERINFO.NEW", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out_fd < 0) fail("create USERINFO.NEW");
+    /* The turn: the new file itself, write-locked until it is installed. */
+    struct flock lock = {.l_type = F_WRLCK, .l_whence = SEEK_SET};
+    if (fcntl(out_fd, F_OFD_SETLK, &lock) != 0) fail("lock USERINFO.NEW");
     if (fchmod(out_fd, st.st_mode & 0777) != 0) fail("fchmod USERINFO.NEW");
 
     int line = 1;
@@ -107,12 +109,13 @@ int main(int argc, char **argv) {
         }
     }
     write_all(out_buffer, out_length);
-    if (fsync(out_fd) != 0 || close(out_fd) != 0) fail("sync USERINFO.NEW");
+    if (fsync(out_fd) != 0) fail("sync USERINFO.NEW");
     close(in_fd);
 
     if (unlink("USERINFO.BAK") != 0 && errno != ENOENT) fail("unlink USERINFO.BAK");
     if (link("USERINFO.DAT", "USERINFO.BAK") != 0) fail("link USERINFO.BAK");
     if (rename("USERINFO.NEW", "USERINFO.DAT") != 0) fail("rename USERINFO.NEW");
     if (fsync(dir_fd) != 0) fail("sync .");
+    if (close(out_fd) != 0) fail("close USERINFO.NEW");
     return 0;
 }

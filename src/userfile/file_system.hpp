@@ -75,8 +75,11 @@ bool touch_file(file_handle file);
 // Another handle of the same open file, closed on its own.
 file_handle duplicate(file_handle file);
 
-// Whether `name` holds the very bytes of the open file, all of them, and,
-// with `same_mode`, the permission bits it has.
+// Whether `name` holds the very bytes of the open file, as far as the run
+// read or wrote them through its handle, its size, and, with `same_mode`,
+// the permission bits it has. Where the file system's identities hold, the
+// open file itself under the name tells, without reading; `same_mode` is
+// for our own new file, which is never copied, so only it counts there.
 bool holds_bytes_of(const char* name, file_handle file, bool same_mode);
 
 // Removes the file under the name where it is still the open file, without

@@ -352,17 +352,36 @@ file_handle duplicate(file_handle file) {
 
 bool holds_bytes_of(const char* name, file_handle file, bool same_mode) {
     struct stat ours {};
-    if (fstat(descriptor(file), &ours) != 0) return false;
+    struct stat named {};
+    if (fstat(descriptor(file), &ours) != 0 || lstat(name, &named) != 0 ||
+        !S_ISREG(named.st_mode) || named.st_size != ours.st_size ||
+        (same_mode && (named.st_mode & 07777) != (ours.st_mode & 07777)))
+        return false;
+    // On this machine's own disks the name's inode is the file: ours, or not
+    // ours. A path-based FUSE file system gives a name's next file the
+    // inode number of the last one, so there only the bytes tell.
+    const bool trusted = local_file_system(".");
+    if (named.st_dev == ours.st_dev && named.st_ino == ours.st_ino && trusted) return true;
+    // Our new file is never copied; a backup is, where there are no second
+    // names.
+    if (trusted && same_mode) return false;
     const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat theirs {};
     bool same = fstat(fd, &theirs) == 0 && S_ISREG(theirs.st_mode) &&
                 theirs.st_size == ours.st_size &&
                 (!same_mode || (theirs.st_mode & 07777) == (ours.st_mode & 07777));
+    // The bytes the run read or wrote through its handle, and the size for
+    // the rest: behind the user file's last line the run read nothing (a
+    // hole of a GiB, say) that could differ in what it installs.
+    const off_t read_to = lseek(descriptor(file), 0, SEEK_CUR);
+    const off_t compared = read_to >= 0 ? std::min(read_to, ours.st_size) : ours.st_size;
     char a[1 << 15];
     char b[sizeof a];
-    for (off_t at = 0; same && at < ours.st_size;) {
-        const ssize_t n = pread(descriptor(file), a, sizeof a, at);
+    for (off_t at = 0; same && at < compared;) {
+        const auto want =
+            static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(sizeof a), compared - at));
+        const ssize_t n = pread(descriptor(file), a, want, at);
         if (n <= 0) {
             same = false;
             break;
@@ -376,8 +395,8 @@ bool holds_bytes_of(const char* name, file_handle file, bool same_mode) {
         same = m == n && std::equal(a, a + n, b);
         at += n;
     }
-    // Nothing more behind what we wrote.
-    if (same) same = pread(fd, b, 1, ours.st_size) == 0;
+    // Nothing more behind what we compared: the size, asked once more.
+    if (same) same = fstat(fd, &theirs) == 0 && theirs.st_size == ours.st_size;
     ::close(fd);
     return same;
 }
