@@ -47,8 +47,8 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
     // a live file by its changes, a run held up for the others' patience
     // loses its turn, and the rename, which goes by name, would put in
     // the file of the run that took it. The touch starts every waiter's
-    // patience again, so a rename done within half of it is surely ours.
-    const auto in_time = fs::unsure_patience / 2;
+    // patience again, so a rename done well within it is surely ours.
+    const auto in_time = fs::unsure_patience - std::chrono::seconds(1);
     bool touched = false;
     auto touched_at = clock_type::now();
     for (int tries = 0;; ++tries) {
