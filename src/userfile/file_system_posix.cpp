@@ -289,6 +289,20 @@ bool guard_new_file(file_handle new_file, file_handle user_file) {
 }
 
 bool digest_of(const char* name, std::uint64_t& digest) {
+    digest = 14695981039346656037ull;
+    // On this machine's own disks the inode and its data's change time tell
+    // it without reading a byte (a hole of a GiB, say).
+    if (local_file_system(".")) {
+        struct stat st {};
+        if (lstat(name, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        const std::uint64_t seen[] = {
+            static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::uint64_t>(st.st_size),
+            static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+                static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
+        mix_in(digest, reinterpret_cast<const char*>(seen), sizeof seen);
+        return true;
+    }
     const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     digest = 14695981039346656037ull;
