@@ -295,11 +295,11 @@ bool digest_of(const char* name, std::uint64_t& digest) {
     if (local_file_system(".")) {
         struct stat st {};
         if (lstat(name, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-        const std::uint64_t seen[] = {
-            static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-            static_cast<std::uint64_t>(st.st_size),
-            static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
-                static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
+        const std::uint64_t seen[] = {static_cast<std::uint64_t>(st.st_dev),
+                                      static_cast<std::uint64_t>(st.st_ino),
+                                      static_cast<std::uint64_t>(st.st_size),
+                                      static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+                                          static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
         mix_in(digest, reinterpret_cast<const char*>(seen), sizeof seen);
         return true;
     }
