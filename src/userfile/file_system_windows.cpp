@@ -349,7 +349,17 @@ file_handle duplicate(file_handle file) {
     return ours(copy);
 }
 
-bool holds_bytes_of(const char* name, file_handle file, bool) {
+bool holds_bytes_of(const char* name, file_handle file, bool same_mode) {
+    BY_HANDLE_FILE_INFORMATION ours{};
+    if (!GetFileInformationByHandle(native(file), &ours)) return false;
+    // Our open handle keeps the file, and its index with it, from going to
+    // another: the very file under the name needs no reading. A volume that
+    // numbers no files tells nothing this way.
+    const bool numbered = (ours.nFileIndexHigh | ours.nFileIndexLow) != 0;
+    if (numbered && names_file(wide_name(name), ours)) return true;
+    // Our new file is never copied, and nobody deletes or renames it while
+    // we hold it: another file under its name is another run's.
+    if (numbered && same_mode) return false;
     const HANDLE theirs = CreateFileW(
         wide_name(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
