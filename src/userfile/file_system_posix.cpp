@@ -400,10 +400,13 @@ bool holds_bytes_of(const char* name, file_handle file, bool same_mode) {
     bool same = fstat(fd, &theirs) == 0 && S_ISREG(theirs.st_mode) &&
                 theirs.st_size == ours.st_size &&
                 (!same_mode || (theirs.st_mode & 07777) == (ours.st_mode & 07777));
-    // The bytes the run read or wrote through its handle, and the size for
-    // the rest: behind the user file's last line the run read nothing (a
-    // hole of a GiB, say) that could differ in what it installs.
-    const off_t read_to = lseek(descriptor(file), 0, SEEK_CUR);
+    // Of a file the run only reads, the bytes it read, and the size for the
+    // rest: behind the user file's last line it read nothing (a hole of a
+    // GiB, say) that could differ in what it installs. A file it wrote,
+    // whole.
+    const int access = fcntl(descriptor(file), F_GETFL);
+    const off_t read_to =
+        access >= 0 && (access & O_ACCMODE) == O_RDONLY ? lseek(descriptor(file), 0, SEEK_CUR) : -1;
     const off_t compared = read_to >= 0 ? std::min(read_to, ours.st_size) : ours.st_size;
     char a[1 << 15];
     char b[sizeof a];

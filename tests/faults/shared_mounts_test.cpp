@@ -531,6 +531,49 @@ TEST_P(SharedMounts, RunHeldUpInItsRenameClaimsNoInstall) {
     EXPECT_EQ(runs[1].result.status, 0) << runs[1].result.out << runs[1].result.err;
 }
 
+// Another machine's file of the same size and mode put under the new
+// file's name while the run is held up at its rename. Through a
+// path-based FUSE mount the name shows the inode number of the run's own
+// file, so only its bytes tell it is not ours: no success is claimed.
+TEST_P(SharedMounts, NewFileSwappedFromTheOtherSideIsNoSuccess) {
+    QUENDIX_REQUIRE_STRACE();
+    const mounts_case& c = GetParam();
+    if (c.at_once != 1) GTEST_SKIP() << "one kind of mount is enough once";
+    const two_machines m(c.kind);
+    if (!m.failure().empty()) GTEST_SKIP() << m.failure();
+    m.board_dir().write("board/USERINFO.DAT", sample_text());
+    // Of the length of the run's own new file, with its mode.
+    m.board_dir().write("board/OTHER.NEW", sample_with({"V-SYSOQ", "46"}));
+    ASSERT_EQ(sample_with({"V-SYSOQ", "46"}).size(), sample_with({"V-SYSOP", "45"}).size());
+    struct stat user_file {};
+    ASSERT_EQ(stat((m.board() / "USERINFO.DAT").c_str(), &user_file), 0);
+    ASSERT_EQ(chmod((m.board() / "OTHER.NEW").c_str(), user_file.st_mode & 07777), 0);
+    std::vector<std::string> watched;
+    for (const char* name : {"USERINFO.NEW", "USERINFO.DAT"}) {
+        watched.push_back(name);
+        watched.push_back((m.side(0) / name).string());
+    }
+    const std::vector<injection> slow_rename{{calls::rename, "delay_enter=1500000", "1"}};
+    bool swapped = false;
+    std::jthread other_machine([&] {
+        const auto deadline = clock_type::now() + std::chrono::seconds(30);
+        while (!std::filesystem::exists(m.board() / "USERINFO.BAK") && clock_type::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        swapped = std::rename((m.board() / "OTHER.NEW").c_str(),
+                              (m.board() / "USERINFO.NEW").c_str()) == 0;
+    });
+    const run_result run =
+        run_quendix(m.side(0), {"V-SYSOP", "45"}, strace_watching(watched, slow_rename));
+    other_machine.join();
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.out.find("All Done!"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("was changed by another program meanwhile"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(read_file(m.board() / "USERINFO.BAK"), sample_text());
+}
+
 INSTANTIATE_TEST_SUITE_P(Mounts, SharedMounts,
                          ::testing::Values(mounts_case{mount_kind::bind, 100, 1},
                                            mounts_case{mount_kind::bind, 100, 10},
