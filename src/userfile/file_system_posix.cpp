@@ -350,36 +350,63 @@ file_handle duplicate(file_handle file) {
     return fcntl(descriptor(file), F_DUPFD_CLOEXEC, 0);
 }
 
-bool holds_bytes_of(const char* name, file_handle file, bool same_mode) {
-    struct stat ours {};
-    if (fstat(descriptor(file), &ours) != 0) return false;
-    const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
+namespace {
+
+enum class compared { same, different, direct_refused };
+
+// Whether `fd` holds the bytes of `ours` (and nothing more), and with
+// `same_mode` its permission bits.
+compared compare_bytes(int ours_fd, const struct stat& ours, int fd, bool same_mode) {
     struct stat theirs {};
-    bool same = fstat(fd, &theirs) == 0 && S_ISREG(theirs.st_mode) &&
-                theirs.st_size == ours.st_size &&
-                (!same_mode || (theirs.st_mode & 07777) == (ours.st_mode & 07777));
-    char a[1 << 15];
-    char b[sizeof a];
-    for (off_t at = 0; same && at < ours.st_size;) {
-        const ssize_t n = pread(descriptor(file), a, sizeof a, at);
-        if (n <= 0) {
-            same = false;
-            break;
-        }
+    if (fstat(fd, &theirs) != 0 || !S_ISREG(theirs.st_mode) || theirs.st_size != ours.st_size ||
+        (same_mode && (theirs.st_mode & 07777) != (ours.st_mode & 07777)))
+        return compared::different;
+    // Aligned, for a read past this machine's pages.
+    alignas(4096) static char a[1 << 15];
+    alignas(4096) static char b[sizeof a];
+    for (off_t at = 0; at < ours.st_size;) {
+        const ssize_t n = pread(ours_fd, a, sizeof a, at);
+        if (n <= 0) return compared::different;
         ssize_t m = 0;
         while (m < n) {
             const ssize_t got = pread(fd, b + m, static_cast<std::size_t>(n - m), at + m);
+            if (got < 0 && errno == EINVAL) return compared::direct_refused;
             if (got <= 0) break;
             m += got;
         }
-        same = m == n && std::equal(a, a + n, b);
+        if (m != n || !std::equal(a, a + n, b)) return compared::different;
         at += n;
     }
     // Nothing more behind what we wrote.
-    if (same) same = pread(fd, b, 1, ours.st_size) == 0;
+    const ssize_t more = pread(fd, b, sizeof b, ours.st_size);
+    if (more < 0 && errno == EINVAL) return compared::direct_refused;
+    return more == 0 ? compared::same : compared::different;
+}
+
+} // namespace
+
+bool holds_bytes_of(const char* name, file_handle file, bool same_mode) {
+    struct stat ours {};
+    if (fstat(descriptor(file), &ours) != 0) return false;
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // A FUSE mount that knows the name as our own open file can show the
+    // pages it keeps of that, where the other machine has put another file
+    // of the same size under the name since. Read past them where the file
+    // system can; on this machine's own disks every run sees the same file.
+    if (!local_file_system(".")) {
+        const int fd = ::open(name, flags | O_DIRECT);
+        if (fd < 0 && errno != EINVAL) return false;
+        if (fd >= 0) {
+            const compared result = compare_bytes(descriptor(file), ours, fd, same_mode);
+            ::close(fd);
+            if (result != compared::direct_refused) return result == compared::same;
+        }
+    }
+    const int fd = ::open(name, flags);
+    if (fd < 0) return false;
+    const compared result = compare_bytes(descriptor(file), ours, fd, same_mode);
     ::close(fd);
-    return same;
+    return result == compared::same;
 }
 
 bool remove_if_same(const char* name, file_handle file) {
