@@ -38,7 +38,8 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
     if (!fs::holds_bytes_of(names.backup, user_file, false))
         abort_on_changed_file(con, startup_attribute, names.user_file);
     // A later run that replaces our file makes a backup of its own.
-    const fs::file_sight our_backup = fs::sight_of_name(names.backup);
+    std::uint64_t read_bytes = 0;
+    const bool digested = fs::digest_of(names.backup, read_bytes);
     // Closed before the install: Windows replaces no file that is held open.
     fs::close_file(user_file);
 
@@ -71,11 +72,12 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
     if (!surely_ours) abort_on_changed_file(con, startup_attribute, names.user_file);
     // The rename ended our turn: a later run may have replaced our file
     // already, keeping it as its backup, and the run after that may be
-    // making its own. Only our backup, still as we left it, says that
+    // making its own. Only our backup, still the bytes we read, says that
     // another file went in.
+    std::uint64_t backup_now = 0;
     if (!fs::holds_bytes_of(names.user_file, new_file, true) &&
         !fs::holds_bytes_of(names.backup, new_file, false) &&
-        fs::sight_of_name(names.backup) == our_backup)
+        (!digested || (fs::digest_of(names.backup, backup_now) && backup_now == read_bytes)))
         abort_on_changed_file(con, startup_attribute, names.user_file);
     if (!fs::sync_current_directory())
         abort_on_file(con, startup_attribute, "Cannot write ", "the current directory",

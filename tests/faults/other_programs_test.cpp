@@ -180,8 +180,12 @@ TEST(SwappedNewFile, BeforeTheInstallIsNoSuccess) {
 
     ASSERT_TRUE(fired(slow_rename.front(), record.read("trace").value_or("")));
     ASSERT_TRUE(swapped);
+    // Mostly the swap comes during the held-up rename, and the run installs
+    // the other file; on a loaded machine it may come before the last look
+    // at USERINFO.NEW, which then finds it.
     EXPECT_EQ(result.status, 1) << result.out;
-    EXPECT_TRUE(on_screen(result.out, "USERINFO.DAT was changed by another program meanwhile"))
+    EXPECT_TRUE(on_screen(result.out, "USERINFO.DAT was changed by another program meanwhile") ||
+                on_screen(result.out, "USERINFO.NEW was changed by another program meanwhile"))
         << result.out;
     EXPECT_FALSE(on_screen(result.out, "All Done!")) << result.out;
     EXPECT_EQ(dir.read("USERINFO.BAK"), sample_text());
