@@ -379,27 +379,59 @@ file_handle duplicate(file_handle file) {
     return fcntl(descriptor(file), F_DUPFD_CLOEXEC, 0);
 }
 
+namespace {
+
+enum class compared { same, different, direct_refused };
+
+// Whether `fd` holds the bytes of `ours` up to `up_to` and its size (and
+// nothing more), and with `same_mode` its permission bits.
+compared compare_bytes(int ours_fd, const struct stat& ours, off_t up_to, int fd, bool same_mode) {
+    struct stat theirs {};
+    if (fstat(fd, &theirs) != 0 || !S_ISREG(theirs.st_mode) || theirs.st_size != ours.st_size ||
+        (same_mode && (theirs.st_mode & 07777) != (ours.st_mode & 07777)))
+        return compared::different;
+    // Aligned, for a read past this machine's pages.
+    alignas(4096) static char a[1 << 15];
+    alignas(4096) static char b[sizeof a];
+    for (off_t at = 0; at < up_to;) {
+        // A whole buffer asked for all the same: fusefat answers a short
+        // read of a file just written with zeros.
+        const ssize_t got_ours = pread(ours_fd, a, sizeof a, at);
+        if (got_ours <= 0) return compared::different;
+        const ssize_t n = std::min<ssize_t>(got_ours, up_to - at);
+        ssize_t m = 0;
+        while (m < n) {
+            const ssize_t got = pread(fd, b + m, static_cast<std::size_t>(n - m), at + m);
+            if (got < 0 && errno == EINVAL) return compared::direct_refused;
+            if (got <= 0) break;
+            m += got;
+        }
+        if (m != n || !std::equal(a, a + n, b)) return compared::different;
+        at += n;
+    }
+    // Nothing more behind what we compared: the size, asked once more.
+    return fstat(fd, &theirs) == 0 && theirs.st_size == ours.st_size ? compared::same
+                                                                     : compared::different;
+}
+
+} // namespace
+
 bool holds_bytes_of(const char* name, file_handle file, bool same_mode) {
     struct stat ours {};
-    struct stat named {};
-    if (fstat(descriptor(file), &ours) != 0 || lstat(name, &named) != 0 ||
-        !S_ISREG(named.st_mode) || named.st_size != ours.st_size ||
-        (same_mode && (named.st_mode & 07777) != (ours.st_mode & 07777)))
-        return false;
+    if (fstat(descriptor(file), &ours) != 0) return false;
     // On this machine's own disks the name's inode is the file: ours, or not
     // ours. A path-based FUSE file system gives a name's next file the
-    // inode number of the last one, so there only the bytes tell.
+    // inode number of the last one, so there only the bytes tell (the size
+    // and the mode first).
     const bool trusted = local_file_system(".");
-    if (named.st_dev == ours.st_dev && named.st_ino == ours.st_ino && trusted) return true;
-    // Our new file is never copied; a backup is, where there are no second
-    // names.
-    if (trusted && same_mode) return false;
-    const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat theirs {};
-    bool same = fstat(fd, &theirs) == 0 && S_ISREG(theirs.st_mode) &&
-                theirs.st_size == ours.st_size &&
-                (!same_mode || (theirs.st_mode & 07777) == (ours.st_mode & 07777));
+    if (trusted) {
+        struct stat named {};
+        if (lstat(name, &named) != 0 || !S_ISREG(named.st_mode)) return false;
+        if (named.st_dev == ours.st_dev && named.st_ino == ours.st_ino) return true;
+        // Our new file is never copied; a backup is, where there are no
+        // second names.
+        if (same_mode || named.st_size != ours.st_size) return false;
+    }
     // Of a file the run only reads, the bytes it read, and the size for the
     // rest: behind the user file's last line it read nothing (a hole of a
     // GiB, say) that could differ in what it installs. A file it wrote,
@@ -407,30 +439,26 @@ bool holds_bytes_of(const char* name, file_handle file, bool same_mode) {
     const int access = fcntl(descriptor(file), F_GETFL);
     const off_t read_to =
         access >= 0 && (access & O_ACCMODE) == O_RDONLY ? lseek(descriptor(file), 0, SEEK_CUR) : -1;
-    const off_t compared = read_to >= 0 ? std::min(read_to, ours.st_size) : ours.st_size;
-    char a[1 << 15];
-    char b[sizeof a];
-    for (off_t at = 0; same && at < compared;) {
-        const auto want =
-            static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(sizeof a), compared - at));
-        const ssize_t n = pread(descriptor(file), a, want, at);
-        if (n <= 0) {
-            same = false;
-            break;
+    const off_t up_to = read_to >= 0 ? std::min(read_to, ours.st_size) : ours.st_size;
+    const int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    // A FUSE mount that knows the name as our own open file can show the
+    // pages it keeps of that, where the other machine has put another file
+    // of the same size under the name since. Read past them where the file
+    // system can.
+    if (!trusted) {
+        const int fd = ::open(name, flags | O_DIRECT);
+        if (fd < 0 && errno != EINVAL) return false;
+        if (fd >= 0) {
+            const compared result = compare_bytes(descriptor(file), ours, up_to, fd, same_mode);
+            ::close(fd);
+            if (result != compared::direct_refused) return result == compared::same;
         }
-        ssize_t m = 0;
-        while (m < n) {
-            const ssize_t got = pread(fd, b + m, static_cast<std::size_t>(n - m), at + m);
-            if (got <= 0) break;
-            m += got;
-        }
-        same = m == n && std::equal(a, a + n, b);
-        at += n;
     }
-    // Nothing more behind what we compared: the size, asked once more.
-    if (same) same = fstat(fd, &theirs) == 0 && theirs.st_size == ours.st_size;
+    const int fd = ::open(name, flags);
+    if (fd < 0) return false;
+    const compared result = compare_bytes(descriptor(file), ours, up_to, fd, same_mode);
     ::close(fd);
-    return same;
+    return result == compared::same;
 }
 
 bool remove_if_same(const char* name, file_handle file) {

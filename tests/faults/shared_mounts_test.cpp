@@ -473,62 +473,77 @@ TEST_P(SharedMounts, RunHeldUpBeforeItsInstallKeepsItsTurn) {
     for (const auto& problem : chain_problems(m, {slow, other}, t)) ADD_FAILURE() << problem;
 }
 
-// Held up inside its rename for longer than the others' patience, a run
-// has lost its turn and may rename the file of a run that took the name
-// since, which a FUSE mount can show it under the user file's name with
-// its own bytes. It must fail: no two runs that say "All Done!" saw the
-// same values, and the user file is always some run's whole file.
-TEST_P(SharedMounts, RunHeldUpInItsRenameClaimsNoInstall) {
+// Held up for longer than the others' patience, a run has lost its turn:
+// the run on the other side takes it over and installs, and the next one
+// holds the name with its file written when the held run goes on. Held
+// after its backup, the held run finds under the new file's name a file of
+// its own size, which a FUSE mount shows from the pages it keeps of the
+// run's own; held inside its rename, it renames that file. Either way it
+// must fail: no two runs that say "All Done!" saw the same values, and
+// the user file is always some run's whole file.
+TEST_P(SharedMounts, RunHeldUpPastThePatienceClaimsNoInstall) {
     QUENDIX_REQUIRE_STRACE();
     const mounts_case& c = GetParam();
     if (c.at_once != 1) GTEST_SKIP() << "one kind of mount is enough once";
     const two_machines m(c.kind);
     if (!m.failure().empty()) GTEST_SKIP() << m.failure();
-    std::vector<std::vector<std::string>> watched(2);
-    for (int side = 0; side < 2; ++side)
-        for (const char* name : {"USERINFO.NEW", "USERINFO.DAT"}) {
-            watched[side].push_back(name);
-            watched[side].push_back((m.side(side) / name).string());
+    struct hold {
+        const char* where;
+        std::vector<const char*> names;
+        injection fault;
+    };
+    for (const hold& h :
+         {hold{"after its backup", {"USERINFO.BAK"}, {calls::open, "delay_enter=6000000", "1"}},
+          hold{"in its rename",
+               {"USERINFO.NEW", "USERINFO.DAT"},
+               {calls::rename, "delay_enter=6000000", "1"}}}) {
+        SCOPED_TRACE(h.where);
+        std::vector<std::string> held_watch;
+        for (const char* name : h.names) {
+            held_watch.push_back(name);
+            held_watch.push_back((m.side(0) / name).string());
         }
-    m.board_dir().write("board/USERINFO.DAT", sample_text());
-    // Values of one length: files of one size, which a FUSE mount shows
-    // from the pages it has, whatever went in under the name.
-    std::vector<one_run> runs{
-        {{"HELD-LEVEL", "1"}, {}}, {{"TAKE-LEVEL", "2"}, {}}, {{"LAST-LEVEL", "3"}, {}}};
-    std::jthread held([&] {
-        runs[0].result =
-            run_quendix(m.side(0), {"HELD-LEVEL", "1"},
-                        strace_watching(watched[0], {{calls::rename, "delay_enter=6000000", "1"}}));
-    });
-    const auto deadline = clock_type::now() + std::chrono::seconds(10);
-    while (!std::filesystem::exists(m.board() / "USERINFO.NEW") && clock_type::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    // Takes the turn over after the patience and installs its own file.
-    runs[1].result = run_quendix(m.side(1), {"TAKE-LEVEL", "2"});
-    // Holds the name with its file written when the held rename goes on.
-    runs[2].result = run_quendix(
-        m.side(1), {"LAST-LEVEL", "3"},
-        strace_watching(watched[1], {{calls::force_to_disk, "delay_enter=4000000", "1"}}));
-    held.join();
+        const std::vector<std::string> last_watch{"USERINFO.NEW",
+                                                  (m.side(1) / "USERINFO.NEW").string()};
+        m.board_dir().write("board/USERINFO.DAT", sample_text());
+        std::filesystem::remove(m.board() / "USERINFO.BAK");
+        // Values of one length: files of one size.
+        std::vector<one_run> runs{
+            {{"HELD-LEVEL", "1"}, {}}, {{"TAKE-LEVEL", "2"}, {}}, {{"LAST-LEVEL", "3"}, {}}};
+        std::jthread held([&] {
+            runs[0].result =
+                run_quendix(m.side(0), {"HELD-LEVEL", "1"}, strace_watching(held_watch, {h.fault}));
+        });
+        const auto deadline = clock_type::now() + std::chrono::seconds(10);
+        while (!std::filesystem::exists(m.board() / "USERINFO.NEW") && clock_type::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Takes the turn over after the patience and installs its own file.
+        runs[1].result = run_quendix(m.side(1), {"TAKE-LEVEL", "2"});
+        // Holds the name with its file written when the held run goes on.
+        runs[2].result = run_quendix(
+            m.side(1), {"LAST-LEVEL", "3"},
+            strace_watching(last_watch, {{calls::force_to_disk, "delay_enter=4000000", "1"}}));
+        held.join();
 
-    std::map<values, std::string> seen_by;
-    std::vector<values> known{sample_values};
-    for (const auto& r : runs) known.push_back(r.given);
-    for (const auto& r : runs) {
-        if (r.result.status != 0) continue;
-        const auto seen = shown_old(r.result.out);
-        ASSERT_TRUE(seen) << r.result.out;
-        EXPECT_NE(std::find(known.begin(), known.end(), *seen), known.end()) << r.result.out;
-        const auto [earlier, first_to_see] = seen_by.emplace(*seen, r.given.security_level);
-        EXPECT_TRUE(first_to_see) << r.given.security_level << " and " << earlier->second
-                                  << " both said \"All Done!\" for the same values";
+        std::map<values, std::string> seen_by;
+        std::vector<values> known{sample_values};
+        for (const auto& r : runs) known.push_back(r.given);
+        for (const auto& r : runs) {
+            if (r.result.status != 0) continue;
+            const auto seen = shown_old(r.result.out);
+            ASSERT_TRUE(seen) << r.result.out;
+            EXPECT_NE(std::find(known.begin(), known.end(), *seen), known.end()) << r.result.out;
+            const auto [earlier, first_to_see] = seen_by.emplace(*seen, r.given.security_level);
+            EXPECT_TRUE(first_to_see) << r.given.security_level << " and " << earlier->second
+                                      << " both said \"All Done!\" for the same values";
+        }
+        const std::string installed = read_file(m.board() / "USERINFO.DAT");
+        EXPECT_TRUE(std::any_of(known.begin(), known.end(), [&](const values& v) {
+            return installed == sample_with(v);
+        })) << installed;
+        // The taker ran while the held run's file stood unchanged: it has its turn.
+        EXPECT_EQ(runs[1].result.status, 0) << runs[1].result.out << runs[1].result.err;
     }
-    const std::string installed = read_file(m.board() / "USERINFO.DAT");
-    EXPECT_TRUE(std::any_of(known.begin(), known.end(), [&](const values& v) {
-        return installed == sample_with(v);
-    })) << installed;
-    // The taker ran while the held run's file stood unchanged: it has its turn.
-    EXPECT_EQ(runs[1].result.status, 0) << runs[1].result.out << runs[1].result.err;
 }
 
 // Another machine's file of the same size and mode put under the new
