@@ -196,6 +196,15 @@ bool remove_if_unchanged(const char* name, const file_sight&) {
     return remove_file(name);
 }
 
+bool turn_kept_while_running() {
+    // One program at a time: no run's turn is taken while it runs.
+    return true;
+}
+
+bool touch_file(file_handle) {
+    return true;
+}
+
 file_handle duplicate(file_handle file) {
     const dos::registers r = call(on_handle(0x4500, file));
     if (r.carry) return no_file;

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -381,6 +383,42 @@ file_handle duplicate(file_handle file) {
 
 namespace {
 
+// Whether the current directory is on a FUSE mount of a shared directory
+// (bindfs, sshfs and the like), where the kernel can keep the pages of our
+// own open file for a name another machine has put another file under. A
+// FUSE mount of a disk's format (a FAT image, say) is read through those
+// pages like any local disk: its daemon may not have what we wrote yet.
+bool pages_may_be_stale() {
+    struct stat here {};
+    if (stat(".", &here) != 0) return false;
+    const std::string device =
+        std::to_string(major(here.st_dev)) + ":" + std::to_string(minor(here.st_dev));
+    FILE* mounts = std::fopen("/proc/self/mountinfo", "re");
+    if (mounts == nullptr) return false;
+    bool stale = false;
+    char line[4096];
+    while (std::fgets(line, sizeof line, mounts) != nullptr) {
+        // "id parent major:minor root point options ... - type source ..."
+        const std::string_view text(line);
+        std::size_t at = 0;
+        for (int field = 0; field < 2 && at != std::string_view::npos; ++field)
+            at = text.find(' ', at + 1);
+        if (at == std::string_view::npos || text.substr(at + 1, device.size() + 1) != device + " ")
+            continue;
+        const std::size_t dash = text.find(" - ");
+        if (dash == std::string_view::npos) break;
+        const std::string_view rest = text.substr(dash + 3);
+        const std::string_view type = rest.substr(0, rest.find(' '));
+        // bindfs gives no subtype.
+        stale = type == "fuse" ||
+                (type.substr(0, 5) == "fuse." && type != "fuse.fusefat" && type != "fuse.fuse2fs" &&
+                 type != "fuse.exfat" && type != "fuse.ntfs-3g");
+        break;
+    }
+    std::fclose(mounts);
+    return stale;
+}
+
 enum class compared { same, different, direct_refused };
 
 // Whether `fd` holds the bytes of `ours` up to `up_to` and its size (and
@@ -394,8 +432,7 @@ compared compare_bytes(int ours_fd, const struct stat& ours, off_t up_to, int fd
     alignas(4096) static char a[1 << 15];
     alignas(4096) static char b[sizeof a];
     for (off_t at = 0; at < up_to;) {
-        // A whole buffer asked for all the same: fusefat answers a short
-        // read of a file just written with zeros.
+        // A whole buffer, as asked before; only `up_to` of it counts.
         const ssize_t got_ours = pread(ours_fd, a, sizeof a, at);
         if (got_ours <= 0) return compared::different;
         const ssize_t n = std::min<ssize_t>(got_ours, up_to - at);
@@ -445,7 +482,7 @@ bool holds_bytes_of(const char* name, file_handle file, bool same_mode) {
     // pages it keeps of that, where the other machine has put another file
     // of the same size under the name since. Read past them where the file
     // system can.
-    if (!trusted) {
+    if (!trusted && pages_may_be_stale()) {
         const int fd = ::open(name, flags | O_DIRECT);
         if (fd < 0 && errno != EINVAL) return false;
         if (fd >= 0) {
