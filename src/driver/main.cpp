@@ -1,5 +1,6 @@
 #include "console/console.hpp"
 #include "console/ending.hpp"
+#include "console/failure_text.hpp"
 #include "driver/arguments.hpp"
 #include "driver/banner.hpp"
 #include "driver/usage.hpp"
@@ -21,21 +22,6 @@
 
 using namespace quendix;
 
-namespace {
-
-// An argument that cannot be taken: why in white, "Program Aborting" in light
-// red, then the failure ending; nothing has been looked at.
-[[noreturn]] void refuse(console& con, text_attr startup_attribute, std::string_view why) {
-    con.begin_failure_text();
-    con.set_text_colour(white);
-    con.write_text(why);
-    con.set_text_colour(light_red);
-    con.write_text("Program Aborting\n");
-    failure_ending(con, startup_attribute);
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     const std::string version_text = derive_version_text(revision_keyword);
     const command_line line =
@@ -52,26 +38,23 @@ int main(int argc, char** argv) {
     if (line.what == request::help) show_help(con, startup_attribute);
     // A look changes nothing: a value given with it would be ignored unseen.
     if (line.what == request::show && !line.values.empty())
-        refuse(con, startup_attribute, "--show takes no values\n");
+        end_with_failure(con, startup_attribute,
+                         {{white, "--show takes no values\n"}, program_aborting});
     if (line.what != request::show && line.values.empty()) show_usage(con, startup_attribute);
 
     const sorted_arguments sorted = sort_arguments(line.values);
-    if (!sorted.refusal.empty()) refuse(con, startup_attribute, sorted.refusal);
+    if (!sorted.refusal.empty())
+        end_with_failure(con, startup_attribute, {{white, sorted.refusal}, program_aborting});
 
     // The banner is up before any file is looked at, however long that takes.
     con.show_now();
     const user_file_names* names = find_user_file();
-    if (names == nullptr) {
-        con.begin_failure_text();
-        con.set_text_colour(yellow);
-        con.write_text(upper_case_names.user_file);
-        con.write_text(" ");
-        con.set_text_colour(white);
-        con.write_text("must be in the current directory\n");
-        con.set_text_colour(light_red);
-        con.write_text("Program Aborting\n");
-        failure_ending(con, startup_attribute);
-    }
+    if (names == nullptr)
+        end_with_failure(con, startup_attribute,
+                         {{yellow, upper_case_names.user_file},
+                          {yellow, " "},
+                          {white, "must be in the current directory\n"},
+                          program_aborting});
     // Reads as another program of the board would: no lock, no wait.
     if (line.what == request::show) show_user_info(con, startup_attribute, *names);
 
