@@ -1,10 +1,11 @@
 #include "console/platform/display.hpp"
 
+#include "console/backends/console_window_backend.hpp"
 #include "console/backends/plain_text_backend.hpp"
-#include "console/platform/console_window_backend.hpp"
 #include "console/platform/report_lines.hpp"
 #include "console/screen/cp437.hpp"
 #include "io/error_text.hpp"
+#include "io/utf16.hpp"
 #include "io/write_all.hpp"
 
 #include <cstring>
@@ -32,14 +33,6 @@ bool is_console(HANDLE handle) {
     return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
 }
 
-std::wstring wide_of(std::string_view utf8) {
-    const int size = static_cast<int>(utf8.size());
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), size);
-    wide.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-    return wide;
-}
-
 // The console takes UTF-16; pipes and files get the same UTF-8 bytes as on
 // other systems.
 void write_text(HANDLE handle, std::string_view utf8) {
@@ -51,14 +44,6 @@ void write_text(HANDLE handle, std::string_view utf8) {
         return;
     }
     write_all(reinterpret_cast<file_handle>(handle), utf8);
-}
-
-std::string utf8_of(std::wstring_view wide) {
-    const int size = static_cast<int>(wide.size());
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
-    return out;
 }
 
 // Where standard output and standard error go to one file or one pipe, as
