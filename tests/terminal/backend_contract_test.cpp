@@ -11,6 +11,7 @@
 #include "console/platform/report_lines.hpp"
 #include "console/screen/cp437.hpp"
 #include "console/screen/screen.hpp"
+#include "support/encoded_glyphs.hpp"
 #include "support/utf8.hpp"
 #include "terminal/vterm_screen.hpp"
 
@@ -335,19 +336,13 @@ const script scripts[] = {
 // the line-drawing set's lines for its letters, else each byte as the device
 // reads it.
 std::string glyphs(std::string_view bytes, const backend_kind& kind) {
-    if (!kind.device.eight_bit) {
-        std::string text;
-        for (const char c : bytes) kind.glyphs.append(text, static_cast<std::uint8_t>(c));
-        return text;
-    }
+    if (!kind.device.eight_bit) return encoded(kind.glyphs, bytes);
     constexpr std::u32string_view letters = U"jklmnqtuvwx";
     constexpr std::u32string_view lines = U"┘┐┌└┼─├┤┴┬│";
     std::string out;
     for (const char c : bytes) {
         const auto byte = static_cast<std::uint8_t>(c);
-        std::string sent;
-        kind.glyphs.append(sent, byte);
-        for (const char b : sent) {
+        for (const char b : encoded(kind.glyphs, std::string_view(&c, 1))) {
             const auto at = letters.find(static_cast<char32_t>(b));
             if (kind.glyphs.line_drawing(byte) && at != std::u32string_view::npos)
                 append_utf8(out, lines[at]);
