@@ -20,7 +20,7 @@ void show_user_info(console& con, text_attr startup_attribute, const user_file_n
     // The beginning of each settable line, as much as its row can show.
     std::array<std::string, settable_lines.size()> values;
     walk_user_file(
-        con, startup_attribute, names.user_file, in, [](int, std::string_view) {},
+        con, startup_attribute, names.user_file, in, [](const settable_line*, std::string_view) {},
         [&](const settable_line& line, std::string_view beginning) {
             values[static_cast<std::size_t>(line.kind)] = beginning;
         },

@@ -59,8 +59,7 @@ file_handle update_user_info(console& con, text_attr startup_attribute,
     // at a time as it comes.
     walk_user_file(
         con, startup_attribute, names.user_file, in,
-        [&](int number, std::string_view chunk) {
-            const settable_line* settable = settable_line_at(number);
+        [&](const settable_line* settable, std::string_view chunk) {
             if (settable != nullptr && !values[settable->kind].empty()) return;
             if (!writer.write(chunk)) fail_to_write();
         },

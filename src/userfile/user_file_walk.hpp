@@ -13,8 +13,9 @@ namespace quendix {
 
 // Reads the user file's lines from `in` a chunk at a time, so that no line
 // is held whole, for the update pass and for `--show` alike:
-// - `take_chunk(number, chunk)` gets each chunk of line `number` (1 to
-//   lines_in_user_file), up to and with its line feed;
+// - `take_chunk(settable, chunk)` gets each chunk of each line, up to and
+//   with its line feed, and the line's row of settable_lines (null for a
+//   line that is copied as read);
 // - `end_settable_line(line, beginning)` follows the last chunk of a
 //   settable line, with the line's beginning as far as a report row can
 //   show it (its line feed included where that fits);
@@ -41,7 +42,7 @@ void walk_user_file(console& con, text_attr startup_attribute, const char* user_
                 before_failure();
                 abort_short_file(con, startup_attribute, user_file, number - 1);
             }
-            take_chunk(number, chunk);
+            take_chunk(settable, chunk);
             if (settable != nullptr && beginning.size() < shown_at_most)
                 beginning.append(chunk, 0, shown_at_most - beginning.size());
             if (got == dos_line_reader::outcome::line_ended) break;
