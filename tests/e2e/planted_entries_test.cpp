@@ -30,6 +30,14 @@ void plant(const scratch_dir& dir, const std::string& name, const std::string& b
     ASSERT_EQ(chmod((dir / name).c_str(), mode), 0); // after chown, which drops set-ID bits
 }
 
+// A user file of another account's, whose values must not be shown.
+std::string secret_user_file() {
+    std::vector<std::string> secret = sample_lines();
+    secret[7] = "SECRET-TIME";
+    secret[11] = "SECRET-LEVEL";
+    return testing::dos_lines(secret);
+}
+
 struct planted_case {
     const char* name;
     // USERINFO.DAT a symbolic link to a set-user-ID program outside; else a
@@ -136,10 +144,7 @@ TEST_P(EndToEndPlantedLink, IsRefusedAndLeftAsItWas) {
     QUENDIX_POSIX_ONLY("Wine shows a symbolic link as the file it names");
     const planted_link_case& c = GetParam();
     scratch_dir outside;
-    std::vector<std::string> secret = sample_lines();
-    secret[7] = "SECRET-TIME";
-    secret[11] = "SECRET-LEVEL";
-    const std::string secret_text = testing::dos_lines(secret);
+    const std::string secret_text = secret_user_file();
     outside.write("secret", secret_text);
     scratch_dir dir;
     std::filesystem::create_symlink(outside / "secret", dir / c.user_file);
@@ -169,11 +174,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Where hard links to others' files are allowed, any account can give a
 // root-only file a second name as the user file. Only the pair a run leaves
-// when killed between its backup link and its install is taken.
+// when killed between its backup link and its install is taken; a look
+// shows none of a file named outside either.
 struct second_name_case {
     const char* name;
     bool outside_name; // the file also has a name outside the directory
     bool backup_name;  // USERINFO.BAK beside it is the same file
+    bool look = false; // --show instead of an update
 };
 
 void PrintTo(const second_name_case& c, std::ostream* os) {
@@ -186,10 +193,7 @@ TEST_P(EndToEndSecondName, OnlyTheBackupBesideItIsTaken) {
     const second_name_case& c = GetParam();
     scratch_dir outside;
     scratch_dir dir;
-    std::vector<std::string> secret = sample_lines();
-    secret[7] = "SECRET-TIME";
-    secret[11] = "SECRET-LEVEL";
-    const std::string secret_text = testing::dos_lines(secret);
+    const std::string secret_text = secret_user_file();
     outside.write("secret", secret_text);
     std::filesystem::permissions(outside / "secret", std::filesystem::perms::owner_read |
                                                          std::filesystem::perms::owner_write);
@@ -199,7 +203,8 @@ TEST_P(EndToEndSecondName, OnlyTheBackupBesideItIsTaken) {
     if (c.backup_name) std::filesystem::create_hard_link(first, dir / "USERINFO.BAK");
     const auto names_before = dir.names();
 
-    const auto result = run_quendix(dir.path(), {"V-SYSOP", "45"});
+    const auto result = run_quendix(dir.path(), c.look ? std::vector<std::string>{"--show"}
+                                                       : std::vector<std::string>{"V-SYSOP", "45"});
 
     if (!c.outside_name) {
         EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -224,6 +229,8 @@ TEST_P(EndToEndSecondName, OnlyTheBackupBesideItIsTaken) {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndSecondName,
                          ::testing::Values(second_name_case{"FileOutside", true, false},
                                            second_name_case{"FileOutsideAndBackup", true, true},
+                                           second_name_case{"FileOutsideLookedAt", true, false,
+                                                            true},
                                            second_name_case{"BackupBesideIt", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
