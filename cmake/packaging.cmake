@@ -45,24 +45,57 @@ function(quendix_dos_text source destination)
   file(WRITE ${destination} "${text}")
 endfunction()
 
+# The zip carries a page written for Windows sysops, the licence and the
+# sample user file (already CR LF) beside the program.
 if(WIN32)
   set(quendix_text_dir ${CMAKE_BINARY_DIR}/dos-text)
-  quendix_dos_text(${PROJECT_SOURCE_DIR}/README.md ${quendix_text_dir}/README.txt)
+  quendix_dos_text(${PROJECT_SOURCE_DIR}/packaging/README.txt ${quendix_text_dir}/README.txt)
   quendix_dos_text(${PROJECT_SOURCE_DIR}/LICENSE ${quendix_text_dir}/LICENSE.txt)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE)
+               ${PROJECT_SOURCE_DIR}/packaging/README.txt ${PROJECT_SOURCE_DIR}/LICENSE)
   install(TARGETS quendix RUNTIME DESTINATION .)
-  install(FILES ${quendix_text_dir}/README.txt ${quendix_text_dir}/LICENSE.txt DESTINATION .)
+  install(FILES ${quendix_text_dir}/README.txt ${quendix_text_dir}/LICENSE.txt
+                ${PROJECT_SOURCE_DIR}/examples/USERINFO.DAT DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   include(CPack)
   return()
 endif()
 
+# lintian's binary-has-unneeded-section: the compilers' version notes in
+# .comment, which strip leaves in place.
+add_custom_command(TARGET quendix POST_BUILD
+                   COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment $<TARGET_FILE:quendix>
+                   VERBATIM)
+
+# The packages carry the README as a sysop reads it: without the parts for a
+# checkout (getting the package files, the source install, the two commands,
+# the contributors' links), which the README marks with HTML comments.
+file(READ ${PROJECT_SOURCE_DIR}/README.md quendix_readme)
+set(quendix_sysop_readme "")
+while(TRUE)
+  string(FIND "${quendix_readme}" "<!-- checkout -->\n" quendix_from)
+  if(quendix_from EQUAL -1)
+    break()
+  endif()
+  string(SUBSTRING "${quendix_readme}" 0 ${quendix_from} quendix_kept)
+  string(APPEND quendix_sysop_readme "${quendix_kept}")
+  string(FIND "${quendix_readme}" "<!-- /checkout -->\n" quendix_to)
+  if(quendix_to LESS quendix_from)
+    message(FATAL_ERROR "README.md: <!-- checkout --> without <!-- /checkout --> after it")
+  endif()
+  math(EXPR quendix_to "${quendix_to} + 19")
+  string(SUBSTRING "${quendix_readme}" ${quendix_to} -1 quendix_readme)
+endwhile()
+string(APPEND quendix_sysop_readme "${quendix_readme}")
+set(quendix_sysop_dir ${CMAKE_BINARY_DIR}/sysop)
+file(WRITE ${quendix_sysop_dir}/README.md "${quendix_sysop_readme}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+
 # The tarball, for distributions without dpkg: the command, its man page,
 # the README, the licence and the sample user file side by side.
 install(TARGETS quendix RUNTIME DESTINATION . COMPONENT tarball)
-install(FILES man/quendix.1 README.md LICENSE examples/USERINFO.DAT DESTINATION .
-        COMPONENT tarball)
+install(FILES man/quendix.1 ${quendix_sysop_dir}/README.md LICENSE examples/USERINFO.DAT
+        DESTINATION . COMPONENT tarball)
 
 # The Debian package; what follows is installed in the .deb alone.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME deb)
@@ -90,15 +123,15 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_
 # Debian compresses manual pages and changelogs with gzip -9n (no name, no
 # time stamp), so that the package's bytes depend only on its sources.
 find_program(QUENDIX_GZIP gzip REQUIRED)
-foreach(pair IN ITEMS "man/quendix.1|quendix.1.gz" "packaging/changelog.Debian|changelog.Debian.gz"
-                     "README.md|README.md.gz")
+foreach(pair IN ITEMS "${PROJECT_SOURCE_DIR}/man/quendix.1|quendix.1.gz"
+                     "${PROJECT_SOURCE_DIR}/packaging/changelog.Debian|changelog.Debian.gz"
+                     "${quendix_sysop_dir}/README.md|README.md.gz")
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 source)
   list(GET pair 1 output)
   add_custom_command(OUTPUT ${quendix_deb_dir}/${output}
-                     COMMAND ${QUENDIX_GZIP} -9nc ${PROJECT_SOURCE_DIR}/${source}
-                             > ${quendix_deb_dir}/${output}
-                     DEPENDS ${PROJECT_SOURCE_DIR}/${source} VERBATIM)
+                     COMMAND ${QUENDIX_GZIP} -9nc ${source} > ${quendix_deb_dir}/${output}
+                     DEPENDS ${source} VERBATIM)
 endforeach()
 add_custom_target(quendix_deb_files ALL
                   DEPENDS ${quendix_deb_dir}/quendix.1.gz ${quendix_deb_dir}/changelog.Debian.gz
