@@ -12,6 +12,7 @@
 #include "userfile/file_names.hpp"
 #include "userfile/rotate_files.hpp"
 #include "userfile/show_user_info.hpp"
+#include "userfile/unfinished_files.hpp"
 #include "userfile/update_user_info.hpp"
 #include "userfile/wait_while_held.hpp"
 
@@ -23,6 +24,8 @@
 using namespace quendix;
 
 int main(int argc, char** argv) {
+    // Before any file is made: every ending takes away what the run began.
+    fs::set_up_file_endings();
     const std::string version_text = derive_version_text(revision_keyword);
     const command_line line =
         read_command_line(std::vector<std::string_view>(argv + 1, argv + argc));
@@ -61,7 +64,6 @@ int main(int argc, char** argv) {
     // Another run and a program holding the user file are waited for ten
     // seconds in all.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    // Held until the process ends, so that runs at once take turns.
     // What the wait needs, behind one reference: small enough for the
     // callback to be kept without an allocation.
     struct wait_note {
@@ -69,25 +71,32 @@ int main(int argc, char** argv) {
         const user_file_names& names;
         bool waited = false;
     } note{con, *names};
-    const fs::directory_lock lock =
-        fs::lock_current_directory(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       deadline - std::chrono::steady_clock::now()),
-                                   [&note] {
-                                       note.waited = true;
-                                       show_waiting_line(note.con, note.names.user_file);
-                                   });
+    file_handle new_file = no_file;
+    const fs::turn turn = fs::take_turn(
+        names->new_file, deadline,
+        [&note] {
+            note.waited = true;
+            show_waiting_line(note.con, note.names.user_file);
+        },
+        new_file);
     const bool waited = note.waited;
     if (waited) blank_waiting_line(con);
-    if (lock == fs::directory_lock::busy)
-        abort_on_other_run(con, startup_attribute, names->user_file);
+    if (turn == fs::turn::busy) abort_on_other_run(con, startup_attribute, names->user_file);
+    if (turn == fs::turn::failed)
+        abort_on_file(con, startup_attribute, "Cannot open ", names->new_file, fs::last_error());
     if (waited) con.show_now();
-    // Looked at before the update opens the user file: from then on our own
-    // handle holds it as well.
+    // Looked at before the user file is opened: from then on our own handle
+    // holds it as well.
     if (!wait_while_held(names->user_file, deadline))
         abort_on_held_file(con, startup_attribute, names->user_file);
 
-    const file_handle user_file = update_user_info(con, startup_attribute, *names, sorted.values);
-    rotate_files(con, startup_attribute, *names, user_file);
+    const file_handle user_file = fs::open_user_file(names->user_file, names->backup);
+    if (user_file == no_file)
+        abort_on_file(con, startup_attribute, "Cannot open ", names->user_file, fs::last_error());
+    if (!fs::guard_new_file(new_file, user_file))
+        abort_on_file(con, startup_attribute, "Cannot open ", names->new_file, fs::last_error());
+    update_user_info(con, startup_attribute, *names, sorted.values, user_file, new_file);
+    rotate_files(con, startup_attribute, *names, user_file, new_file);
 
     con.move_cursor(35, 20);
     con.set_text_colour(light_cyan);

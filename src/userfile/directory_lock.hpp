@@ -1,24 +1,30 @@
 #pragma once
-// Runs in one directory take turns: each holds the directory's lock from
-// before it opens the user file until it ends, so that the next one reads
-// only what the last one installed.
+// Runs in one directory take turns through the directory itself, on every
+// file system and from every machine that shares it: the new file is the
+// turn. A run makes it under its name, which succeeds for one run at a
+// time; the others wait until it is installed or gone. Whoever can read the
+// directory but not write it cannot make a run wait.
+#include "io/write_all.hpp"
+
 #include <chrono>
 #include <functional>
 
 namespace quendix::fs {
 
-enum class directory_lock {
-    held,        // ours until the process ends, however it ends
-    busy,        // another run kept it for the whole wait
-    unavailable, // this file system or folder cannot be locked: go on as before
+enum class turn {
+    ours,   // the new file is made: ours until installed or removed
+    busy,   // another run kept it for the whole wait
+    failed, // the name cannot be made (a planted link, no right to write)
 };
 
-// Takes the lock of the current directory, waiting up to `patience` for
-// another run to let it go; `before_waiting` is called once, only where the
-// lock is not free at once. After the patience one last try, which does not
-// wait: a run that was stopped meanwhile finds the lock as it is now. No
-// entry is made in the directory for it.
-directory_lock lock_current_directory(std::chrono::milliseconds patience,
-                                      const std::function<void()>& before_waiting);
+// Makes the new file `name`, waiting until `deadline` while another run's
+// stands there; `before_waiting` is called once, only where the run waits.
+// A file whose maker has ended is removed and the name taken: at once
+// where its lock tells (this machine's own disks), after it has stood
+// unchanged for a few seconds elsewhere. The file made is begun as
+// unfinished, so that any ending removes it. On failure the reason is left
+// for last_error().
+turn take_turn(const char* name, std::chrono::steady_clock::time_point deadline,
+               const std::function<void()>& before_waiting, file_handle& new_file);
 
 } // namespace quendix::fs

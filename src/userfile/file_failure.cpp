@@ -38,4 +38,10 @@ void abort_on_held_file(console& con, text_attr startup_attribute, std::string_v
         {{yellow, user_file}, {white, " is held open by another program\n"}, program_aborting});
 }
 
+void abort_on_changed_file(console& con, text_attr startup_attribute, std::string_view name) {
+    end_with_failure(
+        con, startup_attribute,
+        {{yellow, name}, {white, " was changed by another program meanwhile\n"}, program_aborting});
+}
+
 } // namespace quendix

@@ -29,4 +29,11 @@ namespace quendix {
 [[noreturn]] void abort_on_held_file(console& con, text_attr startup_attribute,
                                      std::string_view user_file);
 
+// A file of this run's turn was not what the run made or read when it
+// looked again (another program replaced it meanwhile): its name in yellow,
+// why in white, "Program Aborting" in light red, then the failure ending.
+// Nothing of anybody else's has been removed.
+[[noreturn]] void abort_on_changed_file(console& con, text_attr startup_attribute,
+                                        std::string_view name);
+
 } // namespace quendix

@@ -24,14 +24,50 @@ bool entry_exists(const char* name);
 // anybody's file elsewhere, hard-linked here to be read by us.
 file_handle open_user_file(const char* name, const char* backup);
 
-// The new file, made anew after a leftover file of that name is deleted, and
-// guarded as the open user file is (which may hold a password): it is made
-// with no permission bits, then given the user file's access list, its
-// permission bits and for root its owner, or on Windows its access list,
-// before any data goes in. A link, directory or device planted under the
-// name is neither followed nor deleted: a second name would carry our writes
-// elsewhere.
-file_handle open_new_file(const char* name, file_handle user_file);
+// The new file, which is also this run's turn in the directory: made here
+// and now under the name, with no permission bits, or not at all, so that
+// whatever stands there already (another run's file, a leftover, a planted
+// link) is never opened. Open for reading and writing; on POSIX systems it
+// carries a write lock for as long as it is open, which tells runs of this
+// machine that its maker still runs. `taken`: the name is in use.
+enum class claim { made, taken, failed };
+claim claim_new_file(const char* name, file_handle& file);
+
+// The new file guarded as the open user file is (which may hold a password):
+// the user file's access list, its permission bits and for root its owner,
+// or on Windows its access list, before any data goes in.
+bool guard_new_file(file_handle new_file, file_handle user_file);
+
+// What another run's new file looked like, to tell later whether it changed.
+struct file_sight {
+    std::uint64_t id[6] = {};
+    bool operator==(const file_sight&) const = default;
+};
+
+// What stands under the new file's name of another run.
+enum class leftover {
+    none,    // nothing: the name is free again
+    removed, // a file whose maker has surely ended, now removed
+    in_use,  // the file of a run that surely still runs
+    young,   // a file just made: its maker may not have locked it yet
+    unsure,  // this file system cannot tell whether its maker still runs
+    planted, // not a file a run makes (a link, a directory, a device)
+};
+leftover look_at_leftover(const char* name, file_sight& sight);
+
+// Removes the file under the name if it is still exactly as `sight` saw it.
+bool remove_if_unchanged(const char* name, const file_sight& sight);
+
+// Another handle of the same open file, closed on its own.
+file_handle duplicate(file_handle file);
+
+// Whether `name` holds the very bytes of the open file, all of them, and,
+// with `same_mode`, the permission bits it has.
+bool holds_bytes_of(const char* name, file_handle file, bool same_mode);
+
+// Removes the file under the name where it is still the open file, without
+// a doubt; safe in a signal handler.
+bool remove_if_same(const char* name, file_handle file);
 
 // Up to `size` bytes; 0 at the end of the file, -1 on failure.
 long read_some(file_handle file, char* buffer, std::size_t size);
@@ -70,8 +106,9 @@ kept_as keep_as_backup(const char* user_file, file_handle opened, const char* ba
 // Whether `name` is another name of the open file (not a link to it).
 bool is_name_of(file_handle opened, const char* name);
 
-// Puts `from` in the place of `to` in one step, replacing it.
-bool replace_file(const char* from, const char* to);
+// Puts the open file `from`, which must be named `from_name`, in the place
+// of `to` in one step, replacing it; on Windows through the handle itself.
+bool replace_file(file_handle from, const char* from_name, const char* to);
 
 // The renames last through a power loss only once the directory is on disk.
 bool sync_current_directory();

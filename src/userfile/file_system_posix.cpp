@@ -1,5 +1,7 @@
 #include "userfile/file_system.hpp"
 
+#include "userfile/unfinished_files.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -8,6 +10,7 @@
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -104,9 +107,6 @@ bool guard_like(int fd, int like_fd, const struct stat& like) {
 // bits until it is guarded like `like_fd`, so that nobody can open it
 // meanwhile. Returns -1 with errno set on failure.
 int create_guarded(const char* name, int like_fd) {
-    // A file size limit (ulimit -f) makes a write fail with EFBIG, reported
-    // like any other failed write, instead of killing the run half-way.
-    signal(SIGXFSZ, SIG_IGN);
     struct stat like {};
     if (fstat(like_fd, &like) != 0) return -1;
     const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
@@ -144,13 +144,17 @@ bool copy_to_disk(int user_file, const char* backup) {
     // followed nor written through.
     const int out = create_guarded(backup, user_file);
     if (out < 0) return false;
+    // Until it is whole, any ending takes it away again.
+    begin_unfinished(out, backup);
     bool done = copy_bytes(user_file, out) && force_to_disk(out);
     int error = errno;
+    if (!done) remove_if_same(backup, out);
+    hand_over(out);
     if (::close(out) != 0 && done) {
         done = false;
         error = errno;
+        unlink(backup);
     }
-    if (!done) unlink(backup);
     errno = error;
     return done;
 }
@@ -193,33 +197,180 @@ file_handle open_user_file(const char* name, const char* backup) {
 
 namespace {
 
-// A file left under the new file's name by an earlier run is deleted: its
-// owner or anyone else may still hold it open, so it is never written. Any
-// other entry there was planted, and stays as it is.
-bool clear_leftover(const char* name) {
-    struct stat st {};
-    if (lstat(name, &st) != 0) return errno == ENOENT;
-    if (S_ISLNK(st.st_mode)) {
-        errno = ELOOP;
-    } else if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-    } else if (!S_ISREG(st.st_mode)) {
-        errno = EINVAL;
-    } else if (st.st_nlink > 1) {
-        errno = EMLINK; // a second name of another file
-    } else {
-        return unlink(name) == 0 || errno == ENOENT;
+// The write lock on the whole of the new file, for as long as it is open:
+// a lock needs write access to be taken, so only the board's accounts can
+// hold one.
+bool lock_for_writing(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Whether a write lock is held on the file, by anybody; false where none
+// is or where it cannot be told.
+bool write_locked(int fd) {
+    struct flock lock {};
+    lock.l_type = F_RDLCK; // only a write lock stands in its way
+    lock.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+}
+
+// File systems of this machine's own disks and memory, where every run
+// that can reach the file runs here and a lock is seen by all of them. A
+// network or FUSE file system may not carry a lock to the other machines.
+bool local_file_system(const char* path) {
+    struct statfs fs {};
+    if (statfs(path, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0x4d44:     // vfat, msdos
+    case 0x2011BAB0: // exfat
+    case 0xF2F52010: // f2fs
+    case 0x3153464a: // jfs
+    case 0x52654973: // reiserfs
+    case 0x7366746e: // ntfs3
+    case 0x5346544e: // ntfs
+    case 0x794c7630: // overlayfs
+        return true;
+    default:
+        return false;
     }
-    return false;
+}
+
+file_sight sight_of(const struct stat& st) {
+    file_sight sight;
+    sight.id[0] = static_cast<std::uint64_t>(st.st_dev);
+    sight.id[1] = static_cast<std::uint64_t>(st.st_ino);
+    sight.id[2] = static_cast<std::uint64_t>(st.st_size);
+    sight.id[3] = static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+                  static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+    sight.id[4] = static_cast<std::uint64_t>(st.st_ctim.tv_sec) * 1000000000u +
+                  static_cast<std::uint64_t>(st.st_ctim.tv_nsec);
+    sight.id[5] = static_cast<std::uint64_t>(st.st_mode);
+    return sight;
 }
 
 } // namespace
 
-file_handle open_new_file(const char* name, file_handle user_file) {
-    if (!clear_leftover(name)) return no_file;
-    // Whatever appears under the name after the deletion is somebody else's.
-    const int fd = create_guarded(name, descriptor(user_file));
-    return fd < 0 ? no_file : fd;
+claim claim_new_file(const char* name, file_handle& file) {
+    const int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        // An SFTP server answers a name in use with a plain failure, which
+        // sshfs passes on as EPERM: the name itself tells.
+        const int error = errno;
+        struct stat st {};
+        if (error == EEXIST || lstat(name, &st) == 0) return claim::taken;
+        errno = error;
+        return claim::failed;
+    }
+    // Where the file system takes no locks, the other runs look at the
+    // file's changes instead.
+    lock_for_writing(fd);
+    file = fd;
+    return claim::made;
+}
+
+bool guard_new_file(file_handle new_file, file_handle user_file) {
+    struct stat like {};
+    return fstat(descriptor(user_file), &like) == 0 &&
+           guard_like(descriptor(new_file), descriptor(user_file), like);
+}
+
+leftover look_at_leftover(const char* name, file_sight& sight) {
+    struct stat st {};
+    if (lstat(name, &st) != 0) {
+        if (errno == ENOENT) return leftover::none;
+        sight = {};
+        return leftover::unsure;
+    }
+    // Any other entry there was planted, and stays as it is: never followed,
+    // never deleted.
+    if (S_ISLNK(st.st_mode)) {
+        errno = ELOOP;
+        return leftover::planted;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return leftover::planted;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return leftover::planted;
+    }
+    if (st.st_nlink > 1) {
+        errno = EMLINK; // a second name of another file
+        return leftover::planted;
+    }
+    sight = sight_of(st);
+    if (!local_file_system(".")) return leftover::unsure;
+    // Opened only to ask for its lock, on this machine's own disk, where an
+    // open file stops nobody's rename.
+    const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return leftover::unsure; // no permission bits yet, say
+    struct stat opened {};
+    const bool same = fstat(fd, &opened) == 0 && sight_of(opened) == sight;
+    const bool locked = same && write_locked(fd);
+    ::close(fd);
+    if (!same) return leftover::unsure;
+    if (locked) return leftover::in_use;
+    // Its maker locks it just after making it, and guards it after that.
+    if ((st.st_mode & 07777) == 0 && st.st_size == 0) return leftover::young;
+    return remove_if_unchanged(name, sight) ? leftover::removed : leftover::unsure;
+}
+
+bool remove_if_unchanged(const char* name, const file_sight& sight) {
+    struct stat st {};
+    if (lstat(name, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || sight_of(st) != sight)
+        return false;
+    return unlink(name) == 0 || errno == ENOENT;
+}
+
+file_handle duplicate(file_handle file) {
+    return fcntl(descriptor(file), F_DUPFD_CLOEXEC, 0);
+}
+
+bool holds_bytes_of(const char* name, file_handle file, bool same_mode) {
+    struct stat ours {};
+    if (fstat(descriptor(file), &ours) != 0) return false;
+    const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat theirs {};
+    bool same = fstat(fd, &theirs) == 0 && S_ISREG(theirs.st_mode) &&
+                theirs.st_size == ours.st_size &&
+                (!same_mode || (theirs.st_mode & 07777) == (ours.st_mode & 07777));
+    char a[1 << 15];
+    char b[sizeof a];
+    for (off_t at = 0; same && at < ours.st_size;) {
+        const ssize_t n = pread(descriptor(file), a, sizeof a, at);
+        if (n <= 0) {
+            same = false;
+            break;
+        }
+        ssize_t m = 0;
+        while (m < n) {
+            const ssize_t got = pread(fd, b + m, static_cast<std::size_t>(n - m), at + m);
+            if (got <= 0) break;
+            m += got;
+        }
+        same = m == n && std::equal(a, a + n, b);
+        at += n;
+    }
+    // Nothing more behind what we wrote.
+    if (same) same = pread(fd, b, 1, ours.st_size) == 0;
+    ::close(fd);
+    return same;
+}
+
+bool remove_if_same(const char* name, file_handle file) {
+    struct stat ours {};
+    struct stat st {};
+    if (fstat(descriptor(file), &ours) != 0 || lstat(name, &st) != 0) return false;
+    if (st.st_dev != ours.st_dev || st.st_ino != ours.st_ino) return false;
+    return unlink(name) == 0;
 }
 
 long read_some(file_handle file, char* buffer, std::size_t size) {
@@ -291,8 +442,8 @@ bool is_name_of(file_handle opened, const char* name) {
     return fstat(descriptor(opened), &st) == 0 && names_file(name, st);
 }
 
-bool replace_file(const char* from, const char* to) {
-    return std::rename(from, to) == 0;
+bool replace_file(file_handle, const char* from_name, const char* to) {
+    return std::rename(from_name, to) == 0;
 }
 
 bool sync_current_directory() {

@@ -1,6 +1,10 @@
 #include "userfile/file_system.hpp"
 
+#include "userfile/unfinished_files.hpp"
+
 #include <aclapi.h>
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <windows.h>
 
@@ -84,38 +88,6 @@ bool flush_by_name(const wchar_t* name, DWORD flags) {
     return flushed;
 }
 
-// A file left under the new file's name by an earlier run is deleted: any
-// program may still hold it open, so it is never written. Any other entry
-// there was planted, and stays as it is. The checks and the deletion go
-// through one handle, so that they concern one and the same entry.
-bool clear_leftover(const wchar_t* name) {
-    const HANDLE handle = CreateFileW(
-        name, DELETE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    DWORD error = why_not_a_plain_file(handle, info);
-    if (error != ERROR_SUCCESS) {
-    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        error = ERROR_CANT_ACCESS_FILE;
-    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        error = ERROR_ACCESS_DENIED;
-    } else if (info.nNumberOfLinks > 1) {
-        error = ERROR_TOO_MANY_LINKS; // a second name of another file
-    } else {
-        FILE_DISPOSITION_INFO dispose{};
-        dispose.DeleteFile = TRUE;
-        if (!SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose))
-            error = GetLastError();
-    }
-    CloseHandle(handle);
-    SetLastError(error);
-    return error == ERROR_SUCCESS;
-}
-
 } // namespace
 
 int last_error() {
@@ -152,7 +124,7 @@ bool names_file(const wchar_t* name, const BY_HANDLE_FILE_INFORMATION& file) {
 // is never opened.
 HANDLE create_guarded(const wchar_t* name, HANDLE like) {
     const HANDLE handle =
-        CreateFileW(name, GENERIC_WRITE | WRITE_DAC, 0, nullptr, CREATE_NEW,
+        CreateFileW(name, GENERIC_WRITE | WRITE_DAC | DELETE, 0, nullptr, CREATE_NEW,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return handle;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -171,6 +143,8 @@ HANDLE create_guarded(const wchar_t* name, HANDLE like) {
 bool copy_to_disk(HANDLE user_file, const wchar_t* backup) {
     const HANDLE out = create_guarded(backup, user_file);
     if (out == INVALID_HANDLE_VALUE) return false;
+    // Until it is whole, any ending takes it away again.
+    begin_unfinished(ours(out), "");
     LARGE_INTEGER start{};
     bool done = SetFilePointerEx(user_file, start, nullptr, FILE_BEGIN);
     char buffer[1 << 16];
@@ -182,6 +156,8 @@ bool copy_to_disk(HANDLE user_file, const wchar_t* backup) {
     }
     done = done && force_to_disk(ours(out));
     DWORD error = GetLastError();
+    if (!done) remove_if_same("", ours(out));
+    hand_over(ours(out));
     if (!CloseHandle(out) && done) {
         done = false;
         error = GetLastError();
@@ -213,12 +189,156 @@ file_handle open_user_file(const char* name, const char* backup) {
     return ours(handle);
 }
 
-file_handle open_new_file(const char* name, file_handle user_file) {
-    const wide_name new_name(name);
-    if (!clear_leftover(new_name)) return no_file;
-    // Made here and now, or not at all: whatever appears under the name
-    // after the deletion is somebody else's.
-    return ours(create_guarded(new_name, native(user_file)));
+namespace {
+
+// The file's place on its volume, size and last write: what tells whether
+// it changed.
+file_sight sight_of(const BY_HANDLE_FILE_INFORMATION& info) {
+    file_sight sight;
+    sight.id[0] = info.dwVolumeSerialNumber;
+    sight.id[1] = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    sight.id[2] = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    sight.id[3] = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                  info.ftLastWriteTime.dwLowDateTime;
+    sight.id[4] = info.dwFileAttributes;
+    return sight;
+}
+
+// Opened for deleting and shared with nobody: refused while any program
+// holds the file open, on this machine or, through the share, on another.
+HANDLE open_alone(const wchar_t* name) {
+    return CreateFileW(name, DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool delete_through(HANDLE handle) {
+    FILE_DISPOSITION_INFO dispose{};
+    dispose.DeleteFile = TRUE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &dispose, sizeof dispose);
+}
+
+bool read_at(HANDLE handle, std::uint64_t at, char* buffer, DWORD size, DWORD& got) {
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    got = 0;
+    return ReadFile(handle, buffer, size, &got, &where) || GetLastError() == ERROR_HANDLE_EOF;
+}
+
+} // namespace
+
+claim claim_new_file(const char* name, file_handle& file) {
+    // Kept open, shared for reading only, until it is installed: while it
+    // is open no other run can take it for a leftover.
+    const HANDLE handle = CreateFileW(
+        wide_name(name), GENERIC_READ | GENERIC_WRITE | WRITE_DAC | DELETE, FILE_SHARE_READ,
+        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? claim::taken
+                                                                           : claim::failed;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (const DWORD error = why_not_a_plain_file(handle, info)) {
+        give_up(handle, error);
+        return claim::failed;
+    }
+    file = ours(handle);
+    return claim::made;
+}
+
+bool guard_new_file(file_handle new_file, file_handle user_file) {
+    const DWORD error = copy_access_list(native(user_file), native(new_file));
+    SetLastError(error);
+    return error == ERROR_SUCCESS;
+}
+
+leftover look_at_leftover(const char* name, file_sight& sight) {
+    const HANDLE handle = open_alone(wide_name(name));
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND) return leftover::none;
+        if (error == ERROR_SHARING_VIOLATION) return leftover::in_use;
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        sight = {};
+        if (GetFileAttributesExW(wide_name(name), GetFileExInfoStandard, &data)) {
+            sight.id[2] = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+            sight.id[3] = (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) |
+                          data.ftLastWriteTime.dwLowDateTime;
+            sight.id[4] = data.dwFileAttributes;
+        }
+        return leftover::unsure;
+    }
+    // Nobody holds it open: its maker has ended. Checked and deleted
+    // through one handle, so that both concern one and the same entry.
+    BY_HANDLE_FILE_INFORMATION info{};
+    DWORD error = why_not_a_plain_file(handle, info);
+    if (error != ERROR_SUCCESS) {
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        error = ERROR_CANT_ACCESS_FILE;
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        error = ERROR_ACCESS_DENIED;
+    } else if (info.nNumberOfLinks > 1) {
+        error = ERROR_TOO_MANY_LINKS; // a second name of another file
+    }
+    if (error != ERROR_SUCCESS) {
+        CloseHandle(handle);
+        SetLastError(error);
+        return leftover::planted;
+    }
+    sight = sight_of(info);
+    const bool removed = delete_through(handle);
+    CloseHandle(handle);
+    return removed ? leftover::removed : leftover::unsure;
+}
+
+bool remove_if_unchanged(const char* name, const file_sight& sight) {
+    const HANDLE handle = open_alone(wide_name(name));
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool removed = why_not_a_plain_file(handle, info) == ERROR_SUCCESS &&
+                         sight_of(info).id[2] == sight.id[2] &&
+                         sight_of(info).id[3] == sight.id[3] && delete_through(handle);
+    CloseHandle(handle);
+    return removed;
+}
+
+file_handle duplicate(file_handle file) {
+    HANDLE copy = INVALID_HANDLE_VALUE;
+    if (!DuplicateHandle(GetCurrentProcess(), native(file), GetCurrentProcess(), &copy, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        return no_file;
+    return ours(copy);
+}
+
+bool holds_bytes_of(const char* name, file_handle file, bool) {
+    const HANDLE theirs = CreateFileW(
+        wide_name(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (theirs == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER our_size{};
+    LARGE_INTEGER their_size{};
+    bool same = GetFileSizeEx(native(file), &our_size) && GetFileSizeEx(theirs, &their_size) &&
+                our_size.QuadPart == their_size.QuadPart;
+    char a[1 << 15];
+    char b[sizeof a];
+    const auto size = static_cast<std::uint64_t>(our_size.QuadPart);
+    for (std::uint64_t at = 0; same && at < size;) {
+        DWORD n = 0;
+        DWORD m = 0;
+        same = read_at(native(file), at, a, sizeof a, n) && n > 0 && read_at(theirs, at, b, n, m) &&
+               m == n && std::equal(a, a + n, b);
+        at += n;
+    }
+    CloseHandle(theirs);
+    return same;
+}
+
+bool remove_if_same(const char*, file_handle file) {
+    // Through our own handle: whatever else has come under the name since
+    // is not touched. It goes when the handle is closed, at the latest as
+    // the process ends.
+    return delete_through(native(file));
 }
 
 long read_some(file_handle file, char* buffer, std::size_t size) {
@@ -283,9 +403,19 @@ bool is_name_of(file_handle opened, const char* name) {
     return GetFileInformationByHandle(native(opened), &info) && names_file(wide_name(name), info);
 }
 
-bool replace_file(const char* from, const char* to) {
-    return MoveFileExW(wide_name(from), wide_name(to),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+bool replace_file(file_handle from, const char*, const char* to) {
+    // Through the handle of our own file: whatever name it is under, it is
+    // the one that goes in.
+    const wide_name target(to);
+    const std::size_t name_bytes = std::wcslen(target) * sizeof(wchar_t);
+    alignas(FILE_RENAME_INFO) char buffer[sizeof(FILE_RENAME_INFO) + 64 * sizeof(wchar_t)]{};
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer);
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(name_bytes);
+    std::memcpy(rename->FileName, static_cast<const wchar_t*>(target), name_bytes);
+    return SetFileInformationByHandle(native(from), FileRenameInfo, rename, sizeof buffer) &&
+           (FlushFileBuffers(native(from)) || not_supported_here(GetLastError()));
 }
 
 bool sync_current_directory() {

@@ -2,11 +2,12 @@
 
 #include "userfile/file_failure.hpp"
 #include "userfile/file_system.hpp"
+#include "userfile/unfinished_files.hpp"
 
 namespace quendix {
 
 void rotate_files(console& con, text_attr startup_attribute, const user_file_names& names,
-                  file_handle user_file) {
+                  file_handle user_file, file_handle new_file) {
     // A backup that is the user file under a second name (as a run ended
     // between its backup link and the install leaves it) is kept already.
     if (!fs::is_name_of(user_file, names.backup)) {
@@ -20,15 +21,32 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
             abort_on_file(con, startup_attribute, "Cannot rename ", names.user_file,
                           fs::last_error());
     }
+    // The second name is given by name: whatever was put under the user
+    // file's name since the read is no backup of what this run replaces.
+    if (!fs::holds_bytes_of(names.backup, user_file, false))
+        abort_on_changed_file(con, startup_attribute, names.user_file);
     // Closed before the install: Windows replaces no file that is held open.
     fs::close_file(user_file);
 
-    if (!fs::replace_file(names.new_file, names.user_file))
+    // Only our own file, whole and guarded, goes in: a name that another
+    // run's file has come under since is left to that run.
+    if (!fs::holds_bytes_of(names.new_file, new_file, true))
+        abort_on_changed_file(con, startup_attribute, names.new_file);
+    if (!fs::replace_file(new_file, names.new_file, names.user_file))
         abort_on_file(con, startup_attribute, "Cannot rename ", names.new_file, fs::last_error());
+    // The file is the user file now: no ending removes it.
+    fs::hand_over(new_file);
 
     if (!fs::sync_current_directory())
         abort_on_file(con, startup_attribute, "Cannot write ", "the current directory",
                       fs::last_error());
+    // The rename ended our turn: a later run may have replaced our file
+    // already, keeping it as its backup.
+    if (!fs::holds_bytes_of(names.user_file, new_file, true) &&
+        !fs::holds_bytes_of(names.backup, new_file, false))
+        abort_on_changed_file(con, startup_attribute, names.user_file);
+    // The turn ends with the lock.
+    fs::close_file(new_file);
 }
 
 } // namespace quendix

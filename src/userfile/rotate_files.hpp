@@ -8,11 +8,12 @@ namespace quendix {
 // Puts the new file in the place of the user file and keeps the replaced
 // one as the backup, dropping an older backup. The user file is never
 // missing: the backup is a second name or a copy of it before the new file
-// replaces it in one step. Any step that fails ends the run with its
-// message. Until the replacement the user file holds the old text; when
-// only the directory could not be forced to disk, it holds the new one.
-// `user_file` is the user file as the update read it; it is closed here.
+// replaces it in one step. Before the install the backup must hold the
+// bytes the run read and the new file's name this run's file, whole and
+// guarded; after it the user file's name must: else the run ends with its
+// message, and takes nothing of anybody else's away. Any step that fails
+// ends the run with its message. Both files are closed here.
 void rotate_files(console& con, text_attr startup_attribute, const user_file_names& names,
-                  file_handle user_file);
+                  file_handle user_file, file_handle new_file);
 
 } // namespace quendix

@@ -8,10 +8,10 @@ namespace quendix {
 
 // Writes the new user file from the first lines of the user file, each
 // settable line with a new value replaced by it, and shows each old value
-// above its new one. Returns only when the new file is complete, on disk and
-// closed; on any failure it ends the run. The user file is returned still
-// open, for the rotation's backup copy.
-[[nodiscard]] file_handle update_user_info(console& con, text_attr startup_attribute,
-                                           const user_file_names& names, const new_values& values);
+// above its new one. Returns only when the new file is complete and on
+// disk; on any failure it ends the run, and the ending removes the new
+// file. Both files are the caller's, open, and stay open.
+void update_user_info(console& con, text_attr startup_attribute, const user_file_names& names,
+                      const new_values& values, file_handle user_file, file_handle new_file);
 
 } // namespace quendix

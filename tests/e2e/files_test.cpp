@@ -340,9 +340,9 @@ TEST(EndToEndLowerCaseNames, MessagesNameTheFilesAsUsed) {
     put_short_file_at_banner(screen, "userinfo.dat", 10);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, screen.plain());
-    EXPECT_EQ(dir.names(), (names{"userinfo.dat", "userinfo.new"}));
+    // The partial copy goes with the failure, under its own name.
+    EXPECT_EQ(dir.names(), (names{"userinfo.dat"}));
     EXPECT_EQ(dir.read("userinfo.dat"), original);
-    EXPECT_EQ(dir.read("userinfo.new"), dos_lines(numbered_lines(1, 10)));
 }
 
 TEST(EndToEndLowerCaseNames, NewFileNamedInLowerCase) {

@@ -100,9 +100,9 @@ TEST_P(EndToEndPlantedAsRoot, GainTheirPlanterNothing) {
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, screen.plain());
         EXPECT_EQ(result.err, "Program Return: Too many levels of symbolic links\n");
-        EXPECT_EQ(dir.names(), (std::vector<std::string>{"USERINFO.DAT", "USERINFO.NEW"}));
-        EXPECT_EQ(state_of(dir, "USERINFO.NEW"),
-                  (entry_state{"the stranger's file\n", 0666, stranger_uid, stranger_gid}));
+        // The leftover is taken for the run's turn before the user file is
+        // opened: its name goes, the stranger's file itself is as it was.
+        EXPECT_EQ(dir.names(), (std::vector<std::string>{"USERINFO.DAT"}));
         EXPECT_EQ(std::filesystem::read_symlink(dir / "USERINFO.DAT"), outside / "program");
         return;
     }

@@ -203,7 +203,7 @@ void PrintTo(const failing_case& c, std::ostream* os) {
 
 class EndToEndReadingFails : public ::testing::TestWithParam<failing_case> {};
 
-TEST_P(EndToEndReadingFails, LeavesTheUserFileAndThePartialCopy) {
+TEST_P(EndToEndReadingFails, LeavesTheUserFileAndTakesThePartialCopyAway) {
     const failing_case& c = GetParam();
     scratch_dir dir;
     const std::string original =
@@ -218,8 +218,8 @@ TEST_P(EndToEndReadingFails, LeavesTheUserFileAndThePartialCopy) {
     EXPECT_EQ(result.out, screen.plain());
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(dir.read("USERINFO.DAT"), original);
-    EXPECT_EQ(dir.read("USERINFO.NEW"), c.left_behind);
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"USERINFO.DAT", "USERINFO.NEW"}));
+    // A partial copy is of no use, and would stand in the next run's way.
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"USERINFO.DAT"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -104,7 +104,7 @@ void PrintTo(const undeletable_case& c, std::ostream* os) {
 
 class EndToEndUndeletableBackup : public ::testing::TestWithParam<undeletable_case> {};
 
-TEST_P(EndToEndUndeletableBackup, EndsTheRunWithTheNewTextLeftInTheNewFile) {
+TEST_P(EndToEndUndeletableBackup, EndsTheRunWithTheUserFileAsItWas) {
     const auto& names = GetParam();
     if (names.user_file[0] == 'u') QUENDIX_POSIX_ONLY("file names are case-blind");
     scratch_dir dir;
@@ -122,7 +122,7 @@ TEST_P(EndToEndUndeletableBackup, EndsTheRunWithTheNewTextLeftInTheNewFile) {
     EXPECT_EQ(result.out, screen.plain());
     EXPECT_EQ(result.err, "Program Return: " + utf8(report) + "\n");
     EXPECT_EQ(dir.read(names.user_file), sample_text());
-    EXPECT_EQ(dir.read(names.new_file), typical_result());
+    EXPECT_FALSE(dir.exists(names.new_file));
     EXPECT_EQ(dir.read(std::string(names.backup) + "/KEEP.ME"), "kept\r\n");
 }
 

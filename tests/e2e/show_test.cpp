@@ -223,6 +223,7 @@ TEST(EndToEndShowLocked, AnswersWhileTheDirectoryIsLocked) {
     QUENDIX_POSIX_ONLY("Windows runs take turns by a named mutex, not by the folder");
     scratch_dir dir;
     put_sample_and_more(dir);
+    std::filesystem::remove(dir / "USERINFO.NEW");
     held_directory_lock other_run(dir);
     ASSERT_TRUE(other_run.held());
 

@@ -81,7 +81,7 @@ std::vector<limit_case> limit_cases() {
          first_lines(long_line, 2),
          false,
          older_backup},
-        // The new file is whole; the copy of the old one is not, and goes.
+        // The new file is whole; the copy of the old one is not: both go.
         {"LimitInTheBackupCopy",
          sample,
          {"S", "1"},
@@ -89,7 +89,7 @@ std::vector<limit_case> limit_cases() {
          true,
          "Cannot rename USERINFO.DAT",
          shorter,
-         true,
+         false,
          std::nullopt},
     };
 }

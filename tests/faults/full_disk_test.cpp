@@ -138,20 +138,12 @@ TEST_P(FullDiskAsRoot, StopsBeforeTheReserveAndGivesTheSpaceBack) {
     EXPECT_EQ(run.err, "Program Return: No space left on device\n");
     EXPECT_FALSE(std::filesystem::exists(node / "USERINFO.BAK"));
     EXPECT_EQ(std::filesystem::file_size(node / "USERINFO.DAT"), size_of(c.file));
-    if (c.backup_copied) {
-        // The new file stays, whole, for the sysop to install: its blocks
-        // are the only ones the run keeps.
-        EXPECT_TRUE(on_screen(run.out, "Cannot rename USERINFO.DAT")) << run.out;
-        EXPECT_EQ(node_dir.read("USERINFO.NEW"), typical_result());
-        struct stat st {};
-        ASSERT_EQ(stat((node / "USERINFO.NEW").c_str(), &st), 0);
-        const auto kept = static_cast<std::uint64_t>(st.st_blocks) * 512 / vfs.f_frsize;
-        after.to_root += kept;
-        after.to_anybody += kept;
-    } else {
-        EXPECT_TRUE(on_screen(run.out, "Cannot write USERINFO.NEW")) << run.out;
-        EXPECT_FALSE(std::filesystem::exists(node / "USERINFO.NEW"));
-    }
+    // The new file goes with the failure, whole or not: left, it would
+    // stand in the next run's way.
+    EXPECT_TRUE(on_screen(run.out, c.backup_copied ? "Cannot rename USERINFO.DAT"
+                                                   : "Cannot write USERINFO.NEW"))
+        << run.out;
+    EXPECT_FALSE(std::filesystem::exists(node / "USERINFO.NEW"));
     EXPECT_EQ(after, before) << "the space of the copy is back";
     // Never more than anybody could have written: not a block kept for root.
     EXPECT_LE(bytes_written(traced), before.to_anybody * vfs.f_frsize);

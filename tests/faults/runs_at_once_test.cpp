@@ -312,13 +312,6 @@ TEST(RunsAtOnce, WaitEndsAfterTenSecondsAndTheLockGoesWithAKilledRun) {
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
-// Whether the process is waiting in flock(), as /proc tells.
-bool waiting_for_lock(pid_t pid) {
-    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
-    long number = -1;
-    return syscall >> number && number == SYS_flock;
-}
-
 // The state letter of /proc/PID/stat: 'T' once the process is stopped.
 char process_state(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -329,16 +322,14 @@ char process_state(pid_t pid) {
 }
 
 // Stopped (Ctrl-Z) while it waits for another run, and continued after the
-// other run ended and the wait's ten seconds passed: the alarm that came
-// meanwhile does not turn a free directory into "another run".
+// other run ended and the wait's ten seconds passed: the run looks once
+// more before it gives up, and finds the directory free.
 TEST(RunsAtOnce, StoppedDuringTheWaitCompletesWhenContinuedLate) {
     QUENDIX_POSIX_ONLY("stopping and continuing a process are POSIX's");
     scratch_dir dir;
     dir.write("USERINFO.DAT", example("USERINFO.DAT"));
-    // The other run, played by the test: it holds the directory's lock.
-    int held = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    held_directory_lock held(dir);
+    ASSERT_TRUE(held.held());
 
     run stopped{{"STOPPED", "44"}, {}};
     // In a session of its own: in the test's process group, which has no
@@ -351,98 +342,23 @@ TEST(RunsAtOnce, StoppedDuringTheWaitCompletesWhenContinuedLate) {
     pid_t pid = -1;
     const auto deadline = clock_type::now() + std::chrono::seconds(20);
     while (pid < 0 && clock_type::now() < deadline) {
-        for (const pid_t in_dir : processes_in(dir))
-            if (waiting_for_lock(in_dir)) pid = in_dir;
+        for (const pid_t in_dir : processes_in(dir)) pid = in_dir;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    ASSERT_GT(pid, 0) << "the run never waited for the lock";
+    ASSERT_GT(pid, 0) << "the run never started";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
     ASSERT_EQ(kill(pid, SIGSTOP), 0);
-    // Let go only once it is stopped, or it would take the lock at once.
     while (process_state(pid) != 'T' && clock_type::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(process_state(pid), 'T');
-    close(held);
+    held.release();
     std::this_thread::sleep_for(std::chrono::seconds(11));
     ASSERT_EQ(kill(pid, SIGCONT), 0);
     waiting.join();
 
     const auto problems = turn_taking_problems(dir, {stopped});
     EXPECT_TRUE(problems.empty()) << problems.front();
-}
-
-// The lock comes late in the wait, and the run then meets a slow disk: the
-// wait's alarm must be gone by then, or it kills the run on its way.
-TEST(RunsAtOnce, LockGotLateInTheWaitThenASlowDisk) {
-    QUENDIX_REQUIRE_STRACE();
-    scratch_dir dir;
-    dir.write("USERINFO.DAT", sample_text());
-    held_directory_lock other_run(dir);
-    ASSERT_TRUE(other_run.held());
-    // Slow enough to outlast the ten seconds, however late the run started.
-    const std::vector<injection> slow_disk{{calls::force_to_disk, "delay_enter=3000000", "1"}};
-
-    const auto started = clock_type::now();
-    run late{{"LATE", "44"}, {}};
-    injected_run injected;
-    std::jthread waiter([&] {
-        injected = run_injected(dir, {"LATE", "44"}, all_user_entries, slow_disk);
-        late.result = injected.result;
-    });
-    std::this_thread::sleep_until(started + std::chrono::milliseconds(9300));
-    bool waited_for_the_lock = false;
-    for (const pid_t in_dir : processes_in(dir))
-        if (waiting_for_lock(in_dir)) waited_for_the_lock = true;
-    other_run.release();
-    waiter.join();
-
-    EXPECT_TRUE(waited_for_the_lock) << "the run did not wait until the lock was let go";
-    QUENDIX_EXPECT_ALL_FIRED(injected);
-    EXPECT_GT(clock_type::now() - started, std::chrono::milliseconds(12300));
-    const auto problems = turn_taking_problems(dir, {late});
-    EXPECT_TRUE(problems.empty()) << problems.front();
-}
-
-// The alarm comes while the wait is being set up, before the waiting call
-// has begun (the timer's call returns late): the alarms that follow still
-// end the wait, which otherwise would last as long as the other run.
-TEST(RunsAtOnce, AlarmBeforeTheWaitBeginsStillEndsIt) {
-    QUENDIX_REQUIRE_STRACE();
-    scratch_dir dir;
-    const std::string original = sample_text();
-    dir.write("USERINFO.DAT", original);
-    held_directory_lock other_run(dir);
-    ASSERT_TRUE(other_run.held());
-    scratch_dir record;
-    const std::vector<injection> late_timer{
-        {{"set the timer", {"setitimer"}}, "delay_exit=11000000", "1"}};
-    const auto wrapper = strace_wrapper_for_unnamed_calls(late_timer, (record / "trace").string());
-
-    const auto started = clock_type::now();
-    run_result waiting;
-    std::atomic<bool> ended = false;
-    std::jthread waiter([&] {
-        waiting = run_quendix(dir.path(), {"WAITER", "22"}, wrapper);
-        ended = true;
-    });
-    // A wait without end is ended by the other run letting go, after which
-    // the run would complete.
-    while (!ended && clock_type::now() - started < std::chrono::seconds(20))
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto waited = clock_type::now() - started;
-    other_run.release();
-    waiter.join();
-
-    expected_screen screen;
-    put_other_run_at_banner(screen, "USERINFO.DAT");
-    EXPECT_EQ(unfired(late_timer, record.read("trace").value_or("")), names{});
-    EXPECT_EQ(waiting.status, 1);
-    EXPECT_EQ(waiting.out, screen.plain());
-    EXPECT_EQ(waiting.err, "");
-    EXPECT_GE(waited, std::chrono::milliseconds(10900));
-    EXPECT_LT(waited, std::chrono::seconds(20));
-    EXPECT_EQ(dir.names(), (names{"USERINFO.DAT"}));
-    EXPECT_EQ(dir.read("USERINFO.DAT"), original);
 }
 
 } // namespace

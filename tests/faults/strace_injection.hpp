@@ -34,7 +34,7 @@ inline const file_call change_mode{"change mode", {"fchmod", "fchmodat"}};
 inline const file_call remove{"delete", {"unlink", "unlinkat"}};
 inline const file_call link{"link", {"link", "linkat"}};
 inline const file_call rename{"rename", {"rename", "renameat", "renameat2"}};
-inline const file_call lock{"lock", {"flock"}};
+inline const file_call lock{"lock", {"fcntl"}};
 // The work on the user's files that every run reaches.
 inline const std::vector<file_call> file_work{open,  read,   write, force_to_disk,
                                               close, remove, link,  rename};

@@ -1,0 +1,64 @@
+// A run ended by a signal in the middle of its work takes its unfinished
+// new file away with it: the next run would otherwise find it in its way,
+// and its blocks stay taken.
+#include "support/run_process.hpp"
+#include "support/sample.hpp"
+#include "support/scratch_dir.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace quendix::testing;
+
+namespace {
+
+class SignalMidway : public ::testing::TestWithParam<int> {};
+
+TEST_P(SignalMidway, LeavesNoNewFile) {
+    QUENDIX_POSIX_ONLY("SIGHUP, SIGINT and SIGTERM are POSIX's");
+    scratch_dir dir;
+    {
+        // Line 3 of 400 MB: the copy takes long enough to be caught in it.
+        std::ofstream out(dir / "USERINFO.DAT", std::ios::binary);
+        out << "line 1\nline 2\n";
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 400; ++i) out << block;
+        out << "\n";
+        for (int i = 4; i <= 18; ++i) out << "line " << i << "\n";
+    }
+    const auto before = std::filesystem::file_size(dir / "USERINFO.DAT");
+
+    run_result result;
+    // In a session of its own, so that the signal is the run's alone.
+    std::jthread run([&] { result = run_quendix(dir.path(), {"V-SYSOP", "45"}, {"setsid"}); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto copied = [&] {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(dir / "USERINFO.NEW", error);
+        return !error && size >= (50u << 20);
+    };
+    while (!copied() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(copied());
+    ASSERT_EQ(run_process(dir.path(),
+                          {"pkill", "-" + std::to_string(GetParam()), "-f", "quendix V-SYSOP 45"})
+                  .status,
+              0);
+    run.join();
+
+    EXPECT_EQ(result.status, 128 + GetParam());
+    EXPECT_FALSE(dir.exists("USERINFO.NEW"));
+    EXPECT_FALSE(dir.exists("USERINFO.BAK"));
+    EXPECT_EQ(std::filesystem::file_size(dir / "USERINFO.DAT"), before);
+}
+
+// The hang-up of a link that drops; Ctrl-C and SIGTERM take the same
+// handler, and cost a minute each here.
+INSTANTIATE_TEST_SUITE_P(Signals, SignalMidway, ::testing::Values(SIGHUP),
+                         [](const auto&) { return std::string("HangUp"); });
+
+} // namespace
