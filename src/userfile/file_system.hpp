@@ -80,8 +80,6 @@ bool claim_room(file_handle file, std::size_t size, std::uint64_t& room);
 // Waits until the data is on the disk; a file system that cannot force its
 // data counts as done.
 bool force_to_disk(file_handle file);
-// Cuts the file at `size` bytes; writing goes on from there.
-bool cut_file_at(file_handle file, std::uint64_t size);
 // Closes the file; false where the close reports a failure (a late write error).
 bool close_file(file_handle file);
 

@@ -412,11 +412,6 @@ bool force_to_disk(file_handle file) {
     return fsync(descriptor(file)) == 0 || errno == EINVAL;
 }
 
-bool cut_file_at(file_handle file, std::uint64_t size) {
-    const auto at = static_cast<off_t>(size);
-    return ftruncate(descriptor(file), at) == 0 && lseek(descriptor(file), at, SEEK_SET) == at;
-}
-
 bool close_file(file_handle file) {
     return ::close(descriptor(file)) == 0;
 }

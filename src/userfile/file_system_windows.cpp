@@ -358,12 +358,6 @@ bool force_to_disk(file_handle file) {
     return FlushFileBuffers(native(file)) || not_supported_here(GetLastError());
 }
 
-bool cut_file_at(file_handle file, std::uint64_t size) {
-    LARGE_INTEGER at{};
-    at.QuadPart = static_cast<LONGLONG>(size);
-    return SetFilePointerEx(native(file), at, nullptr, FILE_BEGIN) && SetEndOfFile(native(file));
-}
-
 bool close_file(file_handle file) {
     return CloseHandle(native(file));
 }

@@ -53,7 +53,7 @@ void update_user_info(console& con, text_attr startup_attribute, const user_file
         },
         // The failure's ending removes the new file.
         [] {});
-    if (!writer.finish())
+    if (!writer.close_forced_to_disk())
         abort_on_file(con, startup_attribute, "Cannot write ", names.new_file, writer.error());
 }
 
