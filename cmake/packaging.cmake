@@ -15,7 +15,9 @@ set(CPACK_STRIP_FILES ON)
 # linux-armhf (Debian's names for the processors), windows-x86_64,
 # windows-i686.
 string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" quendix_processor)
-if(WIN32)
+if(QUENDIX_DOS)
+  set(quendix_target dos)
+elseif(WIN32)
   if(quendix_processor MATCHES "^(x86_64|amd64)$")
     set(quendix_target windows-x86_64)
   elseif(quendix_processor MATCHES "^(i[3-6]86|x86)$")
@@ -44,6 +46,26 @@ function(quendix_dos_text source destination)
   string(REPLACE "\n" "\r\n" text "${text}")
   file(WRITE ${destination} "${text}")
 endfunction()
+
+# For DOS sysops: QUENDIX.COM, README.TXT (their README with the licence
+# behind it, plain ASCII with CR LF) and the sample USERINFO.DAT, at the
+# zip's top: a folder named after the package would not be a DOS name.
+if(QUENDIX_DOS)
+  file(READ ${PROJECT_SOURCE_DIR}/packaging/README-DOS.TXT quendix_dos_readme)
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE quendix_licence)
+  file(WRITE ${CMAKE_BINARY_DIR}/dos-text/README.in "${quendix_dos_readme}\n${quendix_licence}")
+  quendix_dos_text(${CMAKE_BINARY_DIR}/dos-text/README.in ${CMAKE_BINARY_DIR}/dos-text/README.TXT)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/packaging/README-DOS.TXT ${PROJECT_SOURCE_DIR}/LICENSE)
+  install(FILES ${CMAKE_BINARY_DIR}/QUENDIX.COM ${CMAKE_BINARY_DIR}/dos-text/README.TXT
+                ${PROJECT_SOURCE_DIR}/examples/USERINFO.DAT
+          DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_STRIP_FILES OFF)
+  include(CPack)
+  return()
+endif()
 
 # The zip carries a page written for Windows sysops, the licence and the
 # sample user file (already CR LF) beside the program.

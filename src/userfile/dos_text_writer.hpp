@@ -1,4 +1,5 @@
 #pragma once
+#include "userfile/file_buffer_size.hpp"
 #include "userfile/file_system.hpp"
 
 #include <cstddef>
@@ -15,7 +16,7 @@ namespace quendix {
 class dos_text_writer {
   public:
     // Bytes go to the file in writes of this size.
-    static constexpr std::size_t buffer_size = 64 * 1024;
+    static constexpr std::size_t buffer_size = file_buffer_size;
 
     explicit dos_text_writer(file_handle file) : file_(file), pending_(new char[buffer_size]) {}
     dos_text_writer(const dos_text_writer&) = delete;

@@ -94,6 +94,7 @@ bool held_open(const char* name);
 enum class kept_as {
     second_name, // a hard link: the user file never left its name
     copy,        // a copy on the disk: the same, where hard links are refused
+    renamed,     // moved to the backup's name (DOS): the user file's name is free
     failed,
 };
 // The backup's name must be free: a copy is written only to a file it

@@ -1,4 +1,5 @@
 #pragma once
+#include "userfile/file_buffer_size.hpp"
 #include "userfile/file_system.hpp"
 
 #include <cstddef>
@@ -22,7 +23,7 @@ class dos_line_reader {
 
     // Big enough that a long line costs few system calls. On the heap: its
     // pages are touched only as far as the data reaches.
-    static constexpr std::size_t buffer_size = 64 * 1024;
+    static constexpr std::size_t buffer_size = file_buffer_size;
 
     explicit dos_line_reader(file_handle file) : file_(file), buffer_(new char[buffer_size]) {}
 

@@ -8,6 +8,10 @@ bool windows_build() {
     return std::string_view(QUENDIX_WINE).size() != 0;
 }
 
+bool dos_build() {
+    return QUENDIX_DOS_BUILD;
+}
+
 std::vector<std::string> quendix_command() {
     if (!windows_build()) return {QUENDIX_BINARY};
     // Wine's console writes to the terminal in the locale's character set; the

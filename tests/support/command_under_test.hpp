@@ -13,6 +13,9 @@ namespace quendix::testing {
 // Whether the command under test is the Windows build, run under Wine.
 bool windows_build();
 
+// Whether the command under test is QUENDIX.COM, run in DOSBox.
+bool dos_build();
+
 // The words that start the built command: the program, or Wine and the program.
 std::vector<std::string> quendix_command();
 

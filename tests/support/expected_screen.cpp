@@ -94,7 +94,7 @@ std::u32string shown(std::string_view text) {
 
 void put_usage(expected_screen& screen) {
     // The command as it is typed: lower case where names are case-sensitive.
-    const std::u32string command = windows_build() ? U"QUENDIX" : U"quendix";
+    const std::u32string command = windows_build() || dos_build() ? U"QUENDIX" : U"quendix";
     screen.put(20, 12, U"Usage: ", colour::light_green)
         .put(22, 13, command + U" <new security> <time left>", colour::light_cyan)
         .put(22, 14,
@@ -106,16 +106,20 @@ void put_usage(expected_screen& screen) {
 }
 
 void put_options(expected_screen& screen) {
-    // Help is asked for on Windows as its commands are, and its manual is the
-    // README.txt beside the program.
-    const bool windows = windows_build();
+    // Help is asked for on Windows and DOS as their commands are, and the
+    // manual is the README.txt or README.TXT beside the program.
+    const bool windows = windows_build() || dos_build();
     screen
         .put(12, 18,
              {{U"Options: ", colour::light_green},
               {windows ? U"--security=LEVEL --time=MINUTES --show --version /? --;"
                        : U"--security=LEVEL --time=MINUTES --show --version --help --;",
                colour::white}})
-        .put(21, 19, windows ? U"see README.txt" : U"see quendix(1)", colour::light_cyan);
+        .put(21, 19,
+             dos_build()       ? U"see README.TXT"
+             : windows_build() ? U"see README.txt"
+                               : U"see quendix(1)",
+             colour::light_cyan);
 }
 
 void put_shown_values(expected_screen& screen, std::u32string_view security_level,

@@ -21,6 +21,7 @@ expected_screen hostile_run_screen() {
 }
 
 std::u32string directory_error() {
+    if (dos_build()) return U"Access denied";
     return windows_build() ? U"Access denied." : U"Is a directory";
 }
 
