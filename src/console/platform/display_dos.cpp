@@ -1,7 +1,7 @@
 #include "console/platform/display.hpp"
 
+#include "console/backends/text_memory_backend.hpp"
 #include "console/platform/report_lines.hpp"
-#include "console/platform/text_memory_backend.hpp"
 #include "dos_runtime/dos_calls.hpp"
 #include "io/error_text.hpp"
 #include "io/write_all.hpp"
