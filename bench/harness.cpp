@@ -137,18 +137,10 @@ void output_to_null() {
 long long drain(int master) {
     long long bytes = 0;
     char buffer[4096];
-    std::string tail; // the end of the last read, for a request split between reads
     for (;;) {
         const ssize_t n = read(master, buffer, sizeof buffer);
         if (n > 0) {
             bytes += n;
-            // Where the cursor went after one box character: the column a
-            // terminal that draws it one column wide reports.
-            tail.append(buffer, static_cast<std::size_t>(n));
-            for (auto at = tail.find("\x1b[6n"); at != std::string::npos;
-                 at = tail.find("\x1b[6n", at + 1))
-                if (write(master, "\x1b[1;2R", 6) != 6) fail("answering the terminal's request");
-            if (tail.size() > 3) tail.erase(0, tail.size() - 3);
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {

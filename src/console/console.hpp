@@ -12,7 +12,7 @@ namespace quendix {
 class console {
   public:
     // Draws on standard output where it is a terminal or console of at least
-    // 80 x 24 cells; otherwise keeps the screen for a plain text copy at the end.
+    // 80 x 23 cells; otherwise keeps the screen for a plain text copy at the end.
     static console for_standard_output() { return console(display::for_standard_output()); }
 
     text_attr text_attribute() const { return model_.attribute(); }

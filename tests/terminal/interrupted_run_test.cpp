@@ -84,19 +84,6 @@ int writes_in(const std::string& trace) {
     return static_cast<int>(writes_of(trace).size());
 }
 
-// Whether a traced write asks the terminal where its cursor is: the glyph
-// width question, which comes before the screen.
-bool asks_for_the_cursor(const std::string& write_line) {
-    return write_line.find("\\33[6n") != std::string::npos;
-}
-
-// The bytes from the first burst of the screen on, without the glyph width
-// question before it.
-std::string screen_bytes(const std::string& bytes) {
-    const auto start = bytes.find("\x1b[0m\x1b[r");
-    return start == std::string::npos ? "" : bytes.substr(start);
-}
-
 // The traced process: the first number of the trace.
 pid_t traced_pid(const std::string& trace) {
     return static_cast<pid_t>(std::atol(trace.c_str()));
@@ -161,9 +148,7 @@ screen_writes terminal_writes(const interrupted_case& c) {
     const pty_run_result run = session.finish();
     EXPECT_EQ(run.status, c.status);
     const std::vector<std::string> writes = writes_of(file_text(trace));
-    screen_writes found{1, static_cast<int>(writes.size())};
-    while (found.first <= found.last && asks_for_the_cursor(writes[found.first - 1])) ++found.first;
-    return found;
+    return {1, static_cast<int>(writes.size())};
 }
 
 // SIGINT or SIGTERM as the run makes each of its writes on the terminal:
@@ -200,11 +185,14 @@ TEST_P(InterruptedRun, EndedAtEachWriteLeavesTheTerminalWhole) {
             ASSERT_TRUE(fired(fault, traced)) << traced;
 
             EXPECT_EQ(run.status, 128 + signal);
+            EXPECT_FALSE(run.tty_settings_changed);
             // A piece of the report goes out with the burst before it.
             EXPECT_GE(writes_in(traced), write);
             expect_whole(run.bytes, columns, rows);
+            // The banner's rows, and from the row below them down the
+            // terminal's own colours.
             if (write == writes.first) {
-                EXPECT_TRUE(shows_after(run.bytes, columns, rows, expected_screen(), 26));
+                EXPECT_TRUE(shows_after(run.bytes, columns, rows, expected_screen(), 11));
             }
             if (write == writes.last) {
                 EXPECT_TRUE(shows_after(run.bytes, columns, rows, c.screen, c.prompt_row));
@@ -282,6 +270,40 @@ TEST_P(InterruptedRun, StoppedAtEachWriteAndContinuedEndsAsItWould) {
 INSTANTIATE_TEST_SUITE_P(Terminal, InterruptedRun, ::testing::ValuesIn(interrupted_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// SIGTERM and SIGINT as the new file is written, on a terminal: the run
+// ends with the terminal whole, and the new file it began goes with it.
+TEST(TerminalEnding, EndedWhileTheNewFileIsWrittenTakesItAway) {
+    QUENDIX_REQUIRE_STRACE();
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        scratch_dir dir;
+        scratch_dir record;
+        dir.write("USERINFO.DAT", sample_text());
+        const std::string trace = (record / "trace").string();
+        const auto real = std::filesystem::canonical(dir.path());
+        const injection fault{calls::write, signal == SIGINT ? "signal=INT" : "signal=TERM"};
+        pty_options options;
+        options.columns = columns;
+        options.rows = rows;
+        pty_session session(
+            dir.path(),
+            [&](const std::string&) {
+                return concat(strace_watching({"USERINFO.NEW", (real / "USERINFO.NEW").string()},
+                                              {fault}, trace),
+                              quendix_with({"V-SYSOP", "45"}));
+            },
+            options);
+        const pty_run_result run = session.finish();
+        ASSERT_TRUE(fired(fault, file_text(trace))) << file_text(trace);
+        EXPECT_EQ(run.status, 128 + signal);
+        EXPECT_FALSE(run.tty_settings_changed);
+        expect_whole(run.bytes, columns, rows);
+        EXPECT_TRUE(shows_after(run.bytes, columns, rows, expected_screen(), 11));
+        EXPECT_FALSE(dir.exists("USERINFO.NEW"));
+        EXPECT_EQ(dir.read("USERINFO.DAT"), sample_text());
+    }
+}
+
 const expected_screen waiting_line =
     expected_screen()
         .put(20, 12, U"USERINFO.DAT", colour::yellow)
@@ -317,6 +339,74 @@ TEST(TerminalWait, BannerAndWaitingLineWhileAnotherRunHoldsTheDirectory) {
     term.feed(run.bytes);
     EXPECT_TRUE(shows(term, typical_run_screen(), 22));
     expect_left_usable(term, 22);
+    EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
+}
+
+// Ctrl-C, SIGTERM and SIGHUP while another run holds the directory: the
+// waiting screen stays, the terminal's own colours (a light theme's too)
+// come back from the prompt's row down, its settings are as found, and the
+// user file is untouched.
+TEST(TerminalWait, EndedMeanwhileGivesTheTerminalBack) {
+    QUENDIX_POSIX_ONLY("the test holds the directory's lock with flock");
+    struct ending_case {
+        const char* name;
+        int signal;
+        bool typed; // Ctrl-C at the keyboard, else sent with kill
+    };
+    for (const ending_case e :
+         {ending_case{"Ctrl-C", SIGINT, true}, ending_case{"SIGTERM", SIGTERM, false},
+          ending_case{"SIGHUP", SIGHUP, false}}) {
+        SCOPED_TRACE(e.name);
+        scratch_dir dir;
+        dir.write("USERINFO.DAT", sample_text());
+        held_directory_lock other_run(dir);
+        ASSERT_TRUE(other_run.held());
+        pty_session session(dir.path(), quendix_with({"V-SYSOP", "45"}));
+        ASSERT_TRUE(session.read_until(
+            [&] { return shows_after(session.bytes(), 80, 25, waiting_line, 26); }, time_allowed));
+        if (e.typed)
+            session.type("\x03");
+        else
+            ASSERT_EQ(kill(session.pid(), e.signal), 0);
+        const pty_run_result run = session.finish();
+        EXPECT_EQ(run.status, 128 + e.signal);
+        EXPECT_FALSE(run.tty_settings_changed);
+        vterm_screen term(80, 25);
+        term.feed(run.bytes);
+        EXPECT_TRUE(shows(term, waiting_line, 13));
+        expect_left_usable(term, 13);
+        EXPECT_EQ(dir.read("USERINFO.DAT"), sample_text());
+        EXPECT_FALSE(dir.exists("USERINFO.BAK"));
+    }
+}
+
+// Ctrl-Z while another run holds the directory: while the run is stopped
+// the terminal has its settings as found, keys typed then echo as usual;
+// continued, the run hides them again, draws its screen anew once the lock
+// comes, and ends with the settings as found.
+TEST(TerminalWait, StoppedMeanwhileAndContinued) {
+    QUENDIX_POSIX_ONLY("the test holds the directory's lock with flock");
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", sample_text());
+    held_directory_lock other_run(dir);
+    ASSERT_TRUE(other_run.held());
+    pty_options options;
+    options.as_job = true;
+    pty_session session(dir.path(), quendix_with({"V-SYSOP", "45"}), options);
+    ASSERT_TRUE(session.read_until(
+        [&] { return shows_after(session.bytes(), 80, 25, waiting_line, 26); }, time_allowed));
+    EXPECT_FALSE(session.settings_as_before()) << "keys typed would echo onto the screen";
+    session.type("\x1a");
+    EXPECT_TRUE(session.read_until([&] { return session.settings_as_before(); }, time_allowed))
+        << "stopped with the settings of the run";
+    ASSERT_EQ(kill(session.job(), SIGCONT), 0);
+    EXPECT_TRUE(session.read_until([&] { return !session.settings_as_before(); }, time_allowed))
+        << "continued with keys echoed onto the screen";
+    other_run.release();
+    const pty_run_result run = session.finish();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(run.tty_settings_changed);
+    EXPECT_TRUE(shows_after(run.bytes, 80, 25, typical_run_screen(), 22));
     EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
 }
 
@@ -372,10 +462,10 @@ TEST(TerminalBanner, OnTheTerminalBeforeTheUserFileIsLookedAt) {
     std::size_t first = 0;
     while (first < lines.size() && lines[first].find("USERINFO.DAT") == std::string::npos) ++first;
     ASSERT_LT(first, lines.size()) << recorded_trace;
-    // One write of the screen, after the glyph width question if it was asked.
+    // One write of the screen.
     int screen_writes_before = 0;
     for (std::size_t i = 0; i < first; ++i)
-        if (calls[i] == "write" && !asks_for_the_cursor(lines[i])) ++screen_writes_before;
+        if (calls[i] == "write") ++screen_writes_before;
     EXPECT_EQ(screen_writes_before, 1) << recorded_trace;
     const std::string& call = calls[first];
     const long when = std::count(calls.begin(), calls.begin() + static_cast<long>(first), call) + 1;
@@ -403,10 +493,7 @@ TEST(TerminalBanner, OnTheTerminalBeforeTheUserFileIsLookedAt) {
 // arrives, and the run completes.
 TEST(TerminalSlow, FullNonBlockingTerminalGetsEveryByte) {
     QUENDIX_POSIX_ONLY("a non-blocking descriptor is POSIX's");
-    // The glyph width question unanswered: a late answer would be echoed
-    // among the bytes once the terminal reads lines again.
     pty_options usual_options;
-    usual_options.terminal.answer = position_answer::never;
     scratch_dir plain_dir;
     plain_dir.write("USERINFO.DAT", sample_text());
     pty_session plain(plain_dir.path(), quendix_with({"V-SYSOP", "45"}), usual_options);
@@ -423,8 +510,42 @@ TEST(TerminalSlow, FullNonBlockingTerminalGetsEveryByte) {
     const pty_run_result run = session.finish();
     EXPECT_EQ(run.status, 0);
     EXPECT_GT(run.bytes.size(), usual.bytes.size());
-    EXPECT_FALSE(screen_bytes(usual.bytes).empty());
-    EXPECT_TRUE(run.bytes.ends_with(screen_bytes(usual.bytes)));
+    EXPECT_FALSE(usual.bytes.empty());
+    EXPECT_TRUE(run.bytes.ends_with(usual.bytes));
+    EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
+}
+
+// Output stopped before the run starts, as Ctrl-S stops it: the first
+// write blocks. SIGTERM ends the run within a second all the same, its lock
+// goes with it, so that the next run goes ahead at once, and the user file
+// is whole.
+TEST(TerminalSlow, StoppedOutputHoldsNeitherTheRunNorTheLock) {
+    QUENDIX_POSIX_ONLY("tcflow stops a POSIX terminal");
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", sample_text());
+    pty_options options;
+    options.output_stopped = true;
+    pty_session session(dir.path(), quendix_with({"V-SYSOP", "45"}), options);
+    // Long enough for the run to block in its first write.
+    session.read_for(500ms);
+    EXPECT_EQ(session.bytes(), "");
+    const auto asked = clock_type::now();
+    ASSERT_EQ(kill(session.pid(), SIGTERM), 0);
+    const pty_run_result run = session.finish();
+    const auto took = clock_type::now() - asked;
+    EXPECT_EQ(run.status, 128 + SIGTERM);
+    EXPECT_LT(took, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                        << " ms";
+    EXPECT_FALSE(run.tty_settings_changed);
+    EXPECT_EQ(dir.read("USERINFO.DAT"), sample_text());
+
+    const auto next_started = clock_type::now();
+    pty_session next(dir.path(), quendix_with({"V-SYSOP", "45"}));
+    const pty_run_result next_run = next.finish();
+    EXPECT_EQ(next_run.status, 0);
+    EXPECT_LT(clock_type::now() - next_started, 5s);
+    EXPECT_EQ(next_run.bytes.find("is being changed by another run"), std::string::npos);
+    EXPECT_TRUE(shows_after(next_run.bytes, 80, 25, typical_run_screen(), 22));
     EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
 }
 

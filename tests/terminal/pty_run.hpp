@@ -11,20 +11,11 @@ namespace quendix::testing {
 // in another window would give.
 enum class error_stream { terminal, null, pipe, other_terminal };
 
-// How the terminal answers a request for its cursor's position (ESC [ 6 n)
-// that follows one box character written at column 1: as a terminal that
-// draws it one column wide would (the default, as real terminals answer at
-// once), as one that draws it two columns wide, or not at all; or the user
-// presses the interrupt key (Ctrl-C) while the command waits; or with a
-// column no screen has, 2^32 + 3, which is 3 where the digits wrap around.
-enum class position_answer { narrow, wide, never, interrupt, far_column };
-
-// The terminal beyond its size: its answer, and the locale the child runs
-// in. The pseudo-terminal stands for a UTF-8 terminal, so the child gets
+// The terminal beyond its size: keys typed ahead, and the locale the child
+// runs in. The pseudo-terminal stands for a UTF-8 terminal, so the child gets
 // LC_ALL=C.UTF-8 unless `locale` sets other variables (LC_ALL, LANG,
 // LOCPATH...); a variable given as empty is removed.
 struct pty_terminal {
-    position_answer answer = position_answer::narrow;
     // Keys typed before the command starts, waiting in its input.
     std::string typed_ahead;
     std::vector<std::pair<std::string, std::string>> locale = {{"LC_ALL", "C.UTF-8"}};

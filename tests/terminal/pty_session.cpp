@@ -61,6 +61,10 @@ void start_as_job(int tell) {
         return;
     }
     close(go[0]);
+    // The leader never starts a program, so the descriptors of the test
+    // (a lock held for another run among them) would stay open in it.
+    for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd)
+        if (fd != tell && fd != go[1]) close(fd);
     setpgid(job, job);
     tcsetpgrp(STDIN_FILENO, job);
     if (write(tell, &job, sizeof job) != static_cast<ssize_t>(sizeof job)) _exit(125);
@@ -100,7 +104,7 @@ pty_session::pty_session(
         if (tcsetattr(slave, TCSANOW, &settings) != 0) throw std::runtime_error("tcsetattr failed");
     }
     const pty_terminal& terminal = options.terminal;
-    answer_ = terminal.answer;
+    half_round_trip_ = options.half_round_trip;
     if (!terminal.typed_ahead.empty() &&
         write(master_, terminal.typed_ahead.data(), terminal.typed_ahead.size()) !=
             static_cast<ssize_t>(terminal.typed_ahead.size()))
@@ -112,6 +116,8 @@ pty_session::pty_session(
             throw std::runtime_error("fcntl failed");
         fill_up(slave);
     }
+    if (options.output_stopped && tcflow(slave, TCOOFF) != 0)
+        throw std::runtime_error("tcflow failed");
     // [0] is read here, [1] is the child's standard error.
     int err_pipe[2] = {-1, -1};
     if (options.err == error_stream::pipe && pipe(err_pipe) != 0)
@@ -172,6 +178,9 @@ pty_session::~pty_session() {
 }
 
 void pty_session::read_available(int timeout_ms) {
+    pass_on_what_is_due(false);
+    // Bytes on the link are passed on in time.
+    if (!to_terminal_.empty() || !keys_.empty()) timeout_ms = std::min(timeout_ms, 1);
     pollfd pfds[2] = {{master_, POLLIN, 0}, {err_read_, POLLIN, 0}};
     const int ready = poll(pfds, 2, timeout_ms);
     if (ready < 0) {
@@ -184,12 +193,17 @@ void pty_session::read_available(int timeout_ms) {
         if (*fds[i] < 0 || pfds[i].revents == 0) continue;
         char buffer[4096];
         const ssize_t n = read(*fds[i], buffer, sizeof buffer);
-        if (n > 0) {
+        if (n > 0 && i == 0) {
+            to_terminal_.push_back({std::chrono::steady_clock::now() + half_round_trip_,
+                                    std::string(buffer, static_cast<std::size_t>(n))});
+            pass_on_what_is_due(false);
+        } else if (n > 0) {
             sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            if (i == 0) answer_position_requests();
         } else if (n == 0 || errno != EINTR) {
             // EIO on the master: the child's side is closed and drained.
             if (i == 0) {
+                // What is on the link still arrives.
+                pass_on_what_is_due(true);
                 // The master reads the settings of the pair after the slave side is gone.
                 termios after{};
                 result_.tty_settings_changed =
@@ -200,23 +214,30 @@ void pty_session::read_available(int timeout_ms) {
     }
 }
 
-// Answers each request for the cursor's position that arrived since the
-// last look, as the kind of terminal asked for.
-void pty_session::answer_position_requests() {
-    const std::string request = "\x1b[6n";
-    const std::string& bytes = result_.bytes;
-    for (auto at = bytes.find(request, scanned_); at != std::string::npos;
-         at = bytes.find(request, at + 1)) {
-        const std::string reply = answer_ == position_answer::wide         ? "\x1b[1;3R"
-                                  : answer_ == position_answer::interrupt  ? "\x03"
-                                  : answer_ == position_answer::far_column ? "\x1b[1;4294967299R"
-                                                                           : "\x1b[1;2R";
-        if (answer_ != position_answer::never &&
-            write(master_, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size()))
-            throw std::runtime_error("answering the cursor position failed");
+bool pty_session::settings_as_before() const {
+    termios now{};
+    return tcgetattr(master_, &now) == 0 && same_settings(settings_before_, now);
+}
+
+void pty_session::type(std::string_view keys) {
+    keys_.push_back({std::chrono::steady_clock::now() + half_round_trip_, std::string(keys)});
+    pass_on_what_is_due(false);
+}
+
+// Bytes whose time on the link is over reach their end; `all`: every byte
+// the terminal is sent, as the command's side is gone.
+void pty_session::pass_on_what_is_due(bool all) {
+    const auto now = std::chrono::steady_clock::now();
+    while (!to_terminal_.empty() && (all || to_terminal_.front().due <= now)) {
+        result_.bytes += to_terminal_.front().bytes;
+        to_terminal_.pop_front();
     }
-    // A request split between two reads is found on the next.
-    scanned_ = bytes.size() < request.size() ? 0 : bytes.size() - request.size() + 1;
+    while (!keys_.empty() && keys_.front().due <= now && master_ >= 0) {
+        const std::string& keys = keys_.front().bytes;
+        if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
+            throw std::runtime_error("typing failed");
+        keys_.pop_front();
+    }
 }
 
 bool pty_session::read_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {

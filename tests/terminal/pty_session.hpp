@@ -2,10 +2,12 @@
 #include "terminal/pty_run.hpp"
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <termios.h>
 #include <vector>
@@ -20,7 +22,7 @@ struct pty_options {
     bool newline_returns = true;
     // TERM, or none at all.
     std::optional<std::string> term = "xterm";
-    // Its answer to the glyph width question, keys typed ahead, the locale.
+    // Keys typed ahead, the locale.
     pty_terminal terminal;
     // The terminal's descriptor non-blocking, as board software may set
     // its line, and its output buffer filled up before the command starts:
@@ -30,6 +32,12 @@ struct pty_options {
     // its own below the terminal's session leader, so that a stop from the
     // keyboard stops it (the kernel drops one for a group without a shell).
     bool as_job = false;
+    // Output stopped before the command starts, as Ctrl-S stops it.
+    bool output_stopped = false;
+    // A link that holds each byte this long on its way, in each direction:
+    // half the round trip. What the terminal receives and the keys typed
+    // reach their end that much later.
+    std::chrono::milliseconds half_round_trip{0};
 };
 
 // A command running on a fresh pseudo-terminal (standard input and output
@@ -60,6 +68,10 @@ class pty_session {
     }
     // Everything the terminal side received so far, in order.
     const std::string& bytes() const { return result_.bytes; }
+    // Keys typed now, on the terminal's side of the link.
+    void type(std::string_view keys);
+    // Whether the terminal's settings are now as they were before the command.
+    bool settings_as_before() const;
 
     // Reads until the command has exited and the terminal's last user has
     // closed it, and waits for it.
@@ -67,7 +79,7 @@ class pty_session {
 
   private:
     void read_available(int timeout_ms);
-    void answer_position_requests();
+    void pass_on_what_is_due(bool all);
 
     pid_t pid_ = -1;
     pid_t job_ = -1;
@@ -76,8 +88,13 @@ class pty_session {
     std::string device_;
     pty_run_result result_;
     termios settings_before_{};
-    position_answer answer_ = position_answer::narrow;
-    std::size_t scanned_ = 0; // the bytes searched for position requests
+    std::chrono::milliseconds half_round_trip_{0};
+    struct in_flight {
+        std::chrono::steady_clock::time_point due;
+        std::string bytes;
+    };
+    std::deque<in_flight> to_terminal_;
+    std::deque<in_flight> keys_;
 };
 
 } // namespace quendix::testing

@@ -212,3 +212,59 @@ TEST(TerminalBackend, TallTerminalsGetTheirRowNumbers) {
 }
 
 } // namespace
+
+namespace {
+
+// A burst cut short anywhere, in the middle of a sequence or of a glyph
+// too, and the ending a run cut off there sends: the terminal's own set and
+// colours, the cursor at column 1 below everything drawn, and from there
+// down the terminal's own colours, whatever the burst left half done.
+TEST(TerminalBackend, EndingAfterABurstCutAnywhereGivesTheTerminalBack) {
+    for (const frame_glyphs frame : {frame_glyphs::unicode, frame_glyphs::line_drawing}) {
+        SCOPED_TRACE(frame == frame_glyphs::unicode ? "box characters" : "line-drawing set");
+        const glyph_encoder glyphs =
+            frame == frame_glyphs::unicode ? glyph_encoder{} : glyph_encoder(frame);
+        for (const int rows : {25, 24}) {
+            screen model(terminal_default_attr, rows);
+            model.set_attribute(with_background(model.attribute(), 0));
+            model.clear();
+            model.move_cursor(20, 5);
+            model.set_attribute(with_colour(model.attribute(), 14));
+            model.write("\xC9\xCD\xCD\xBB \x81"
+                        "ber");
+            model.move_cursor(30, 3);
+            terminal_backend backend(rows, glyphs);
+            const std::string burst = backend.catch_up(model);
+            char ending_bytes[terminal_backend::ending_room];
+            const std::string ending(ending_bytes, backend.interrupted_ending(model, ending_bytes));
+            constexpr int prompt_row = 6;
+            for (std::size_t cut = 0; cut <= burst.size(); ++cut) {
+                SCOPED_TRACE("cut after " + std::to_string(cut) + " of " +
+                             std::to_string(burst.size()) + " bytes");
+                vterm_screen term(80, rows);
+                term.feed(burst.substr(0, cut) + ending);
+                ASSERT_EQ(term.pen_foreground(), shown_colour{});
+                ASSERT_EQ(term.pen_background(), shown_colour{});
+                ASSERT_EQ(term.cursor_column(), 1);
+                ASSERT_EQ(term.cursor_row(), prompt_row);
+                for (int row = prompt_row; row <= rows; ++row)
+                    for (int column = 1; column <= 80; ++column)
+                        ASSERT_EQ(term.at(column, row).bg, shown_colour{})
+                            << "(" << column << ", " << row << ")";
+                // The shell's letters are letters, not lines.
+                term.feed("lqx");
+                ASSERT_EQ(term.row_text(prompt_row).substr(0, 3), "lqx");
+            }
+        }
+    }
+}
+
+// Before the first burst nothing is drawn, and nothing needs ending.
+TEST(TerminalBackend, NoEndingBeforeTheFirstBurst) {
+    const screen model;
+    const terminal_backend backend(25);
+    char ending[terminal_backend::ending_room];
+    EXPECT_EQ(backend.interrupted_ending(model, ending), 0u);
+}
+
+} // namespace

@@ -30,10 +30,11 @@ using namespace quendix::testing;
 
 class TerminalScreen : public ::testing::TestWithParam<screen_case> {};
 
-// 80 x 24, the size most emulators open at, shows rows 1 to 24 as 80 x 25 does.
+// 80 x 24, the size most emulators open at, shows rows 1 to 24 as 80 x 25
+// does; 80 x 23, tmux's pane in such a window, rows 1 to 23.
 TEST_P(TerminalScreen, ShowsExactlyTheDescribedCells) {
     const screen_case& c = GetParam();
-    for (const int rows : {25, 24}) {
+    for (const int rows : {25, 24, 23}) {
         SCOPED_TRACE("80 x " + std::to_string(rows));
         scratch_dir dir;
         c.prepare(dir);
@@ -445,7 +446,7 @@ void PrintTo(const small_terminal& t, std::ostream* os) {
 
 class TerminalTooSmall : public ::testing::TestWithParam<small_terminal> {};
 
-// A terminal that cannot hold 80 x 24 gets the plain text of the screen and
+// A terminal that cannot hold 80 x 23 gets the plain text of the screen and
 // not one escape sequence.
 TEST_P(TerminalTooSmall, GetsPlainTextLines) {
     // Lines wider than the console come back from Wine redrawn in its own way.
@@ -460,7 +461,7 @@ TEST_P(TerminalTooSmall, GetsPlainTextLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalTooSmall,
-                         ::testing::Values(small_terminal{79, 25}, small_terminal{80, 23},
+                         ::testing::Values(small_terminal{79, 25}, small_terminal{80, 22},
                                            small_terminal{40, 10}),
                          [](const auto& info) {
                              return std::to_string(info.param.columns) + "x" +
@@ -632,7 +633,7 @@ std::string as_terminal_reads(const std::string& bytes, charset set) {
 }
 
 // The escape sequences are all the program's own: moves, colours, erases,
-// the scroll region, the position request and the two character sets.
+// the scroll region and the two character sets.
 ::testing::AssertionResult only_own_sequences(const std::string& bytes) {
     for (std::size_t at = bytes.find('\x1b'); at != std::string::npos;
          at = bytes.find('\x1b', at + 1)) {
@@ -643,7 +644,7 @@ std::string as_terminal_reads(const std::string& bytes, charset set) {
                ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';'))
             ++end;
         const bool own = bytes.compare(at, 2, "\x1b[") == 0 && end < bytes.size() &&
-                         std::string_view("HmrXJn").find(bytes[end]) != std::string_view::npos;
+                         std::string_view("HmrXJ").find(bytes[end]) != std::string_view::npos;
         if (!own)
             return ::testing::AssertionFailure()
                    << "foreign sequence at " << at << ": " << ::testing::PrintToString(rest);
@@ -689,11 +690,9 @@ std::vector<file_case> file_cases() {
 }
 
 pty_run_result run_in_locale(const scratch_dir& dir, const locale_case& l, int columns = 80,
-                             const std::optional<std::string>& term = "xterm",
-                             position_answer answer = position_answer::narrow) {
+                             const std::optional<std::string>& term = "xterm") {
     pty_terminal terminal;
     terminal.locale = l.variables;
-    terminal.answer = answer;
     return run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, columns, 25, error_stream::terminal,
                               true, term, terminal);
 }
@@ -755,7 +754,7 @@ TEST(TerminalCharset, SetKnownOnlyToTheLocaleSendsNoControls) {
 }
 
 // Plain text on a terminal, in its own set with the frame in ASCII: too
-// small, TERM=dumb, or a terminal without colours.
+// small, or TERM=dumb.
 TEST(TerminalCharset, PlainTextOnAnEightBitTerminal) {
     QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells, whatever the locale");
     struct plain_case {
@@ -766,8 +765,7 @@ TEST(TerminalCharset, PlainTextOnAnEightBitTerminal) {
     for (const locale_case& l : locale_cases()) {
         if (l.shows == charset::utf8) continue;
         for (const plain_case& p :
-             {plain_case{"79 x 25", 79, "xterm"}, plain_case{"TERM=dumb", 80, "dumb"},
-              plain_case{"TERM=vt220", 80, "vt220"}}) {
+             {plain_case{"79 x 25", 79, "xterm"}, plain_case{"TERM=dumb", 80, "dumb"}}) {
             for (const file_case& f : file_cases()) {
                 SCOPED_TRACE(std::string(l.name) + ", " + p.name + ", " + f.name);
                 scratch_dir dir;
@@ -800,21 +798,6 @@ TEST(TerminalCharset, PipeGetsUtf8InAnyLocale) {
         const pty_run_result run =
             run_on_pty(dir.path(), argv, 80, 25, error_stream::terminal, true, "xterm", terminal);
         ASSERT_FALSE(run.timed_out);
-        expect_plain_text(run.bytes, typical_run_screen());
-    }
-}
-
-// Terminals that terminfo says have no colours get the plain text.
-TEST(TerminalNamedByTerm, NoColoursGetPlainText) {
-    QUENDIX_POSIX_ONLY("the Windows console does not look at TERM");
-    for (const std::string term : {"vt100", "vt220", "vt52"}) {
-        SCOPED_TRACE("TERM=" + term);
-        scratch_dir dir;
-        put_sample(dir);
-        const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25,
-                                                      error_stream::terminal, true, term);
-        ASSERT_FALSE(run.timed_out);
-        EXPECT_EQ(run.status, 0);
         expect_plain_text(run.bytes, typical_run_screen());
     }
 }
@@ -887,95 +870,9 @@ TEST(TerminalWithoutBackColourErase, OthersKeepTheirErases) {
     }
 }
 
-// A terminal that draws the box characters two columns wide (the frame's
-// own, or its line-drawing set's) gets the frame in ASCII, which fits.
-TEST(TerminalWideGlyphs, FrameInAsciiWhereTheBoxCharacterTookTwoColumns) {
-    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells");
-    for (const locale_case& l : locale_cases()) {
-        SCOPED_TRACE(l.name);
-        scratch_dir dir;
-        put_sample(dir);
-        const pty_run_result run = run_in_locale(dir, l, 80, "xterm", position_answer::wide);
-        ASSERT_FALSE(run.timed_out);
-        EXPECT_EQ(run.status, 0);
-        vterm_screen term(80, 25);
-        term.feed(as_terminal_reads(run.bytes, l.shows));
-        EXPECT_TRUE(shows(term, as_shown(typical_run_screen(), l.shows, frame::ascii), 22));
-        expect_left_usable(term, 22);
-    }
-}
-
-// An answer with a column far past any screen tells nothing of the glyph's
-// width: the frame is drawn as usual, and the run completes.
-TEST(TerminalWideGlyphs, ColumnPastAnyScreenTellsNothing) {
-    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells");
-    for (const locale_case& l : {locale_cases()[3], locale_cases()[4]}) {
-        SCOPED_TRACE(l.name);
-        scratch_dir dir;
-        put_sample(dir);
-        const pty_run_result run = run_in_locale(dir, l, 80, "xterm", position_answer::far_column);
-        ASSERT_FALSE(run.timed_out);
-        EXPECT_EQ(run.status, 0);
-        vterm_screen term(80, 25);
-        term.feed(as_terminal_reads(run.bytes, l.shows));
-        EXPECT_TRUE(shows(term, as_shown(typical_run_screen(), l.shows, usual_frame(l.shows)), 22));
-    }
-}
-
-std::chrono::steady_clock::duration quickest_of_three(const locale_case& l,
-                                                      position_answer answer) {
-    auto quickest = std::chrono::steady_clock::duration::max();
-    for (int i = 0; i < 3; ++i) {
-        scratch_dir dir;
-        put_sample(dir);
-        const auto start = std::chrono::steady_clock::now();
-        const pty_run_result run = run_in_locale(dir, l, 80, "xterm", answer);
-        quickest = std::min(quickest, std::chrono::steady_clock::now() - start);
-        EXPECT_FALSE(run.timed_out);
-        EXPECT_NE(run.bytes.find("\x1b[6n"), std::string::npos) << "never asked";
-        vterm_screen term(80, 25);
-        term.feed(as_terminal_reads(run.bytes, l.shows));
-        EXPECT_TRUE(shows(term, as_shown(typical_run_screen(), l.shows, usual_frame(l.shows)), 22));
-    }
-    return quickest;
-}
-
-// A terminal that never answers: drawn as usual, at most 200 ms later.
-TEST(TerminalWideGlyphs, NoAnswerCostsAtMost200Milliseconds) {
-    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells");
-    for (const locale_case& l : {locale_cases()[3], locale_cases()[4]}) {
-        SCOPED_TRACE(l.name);
-        const auto answered = quickest_of_three(l, position_answer::narrow);
-        const auto unanswered = quickest_of_three(l, position_answer::never);
-        // The wait itself, and room for a loaded machine's scheduling: a
-        // wait of a second would still be well over.
-        EXPECT_LE(unanswered - answered, std::chrono::milliseconds(450))
-            << std::chrono::duration_cast<std::chrono::milliseconds>(unanswered - answered).count()
-            << " ms more";
-    }
-}
-
-// Ctrl-C while the command waits for the answer ends it as it would end
-// any run, before the file is touched, and the terminal echoes and reads
-// lines again as it did: the settings of the wait never outlive it.
-TEST(TerminalWideGlyphs, InterruptedWaitLeavesTheTerminalsSettings) {
-    QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells");
-    for (const locale_case& l : {locale_cases()[3], locale_cases()[4]}) {
-        SCOPED_TRACE(l.name);
-        scratch_dir dir;
-        put_sample(dir);
-        const pty_run_result run = run_in_locale(dir, l, 80, "xterm", position_answer::interrupt);
-        ASSERT_FALSE(run.timed_out);
-        EXPECT_EQ(run.status, 128 + SIGINT);
-        EXPECT_FALSE(run.tty_settings_changed);
-        EXPECT_EQ(dir.read("USERINFO.DAT"), sample_text());
-        EXPECT_FALSE(dir.exists("USERINFO.BAK"));
-    }
-}
-
-// Keys typed before the run are the shell's, not an answer: the terminal is
-// not asked, and the keys are still there afterwards, in their order.
-TEST(TerminalWideGlyphs, TypedAheadKeysAreLeftAlone) {
+// Keys typed before the run are the shell's: they are still there
+// afterwards, in their order.
+TEST(TerminalKeys, TypedAheadKeysAreLeftAlone) {
     QUENDIX_POSIX_ONLY("the Windows console takes UTF-16 cells");
     scratch_dir dir;
     put_sample(dir);
@@ -987,8 +884,53 @@ TEST(TerminalWideGlyphs, TypedAheadKeysAreLeftAlone) {
     const pty_run_result run =
         run_on_pty(dir.path(), argv, 80, 25, error_stream::terminal, true, "xterm", terminal);
     ASSERT_FALSE(run.timed_out);
-    EXPECT_EQ(run.bytes.find("\x1b[6n"), std::string::npos);
     EXPECT_NE(run.bytes.find("got:ls -l."), std::string::npos);
+}
+
+// Each TERM in each locale: a terminal that terminfo gives no colours (a
+// serial VT, which may read bytes 0x80 to 0x9F as controls) gets the plain
+// text in 7-bit ASCII; the others their colour screen in the locale's set.
+TEST(TerminalNamedByTerm, SevenBitsWhereTerminfoHasNoColours) {
+    QUENDIX_POSIX_ONLY("the Windows console does not look at TERM");
+    const std::vector<locale_case> locales = {
+        {"C.UTF-8", {{"LC_ALL", "C.UTF-8"}}, charset::utf8},
+        {"C", {{"LC_ALL", "C"}}, charset::ascii},
+        {"Latin-1",
+         {{"LOCPATH", made_locales().string()}, {"LANG", "en_US.ISO-8859-1"}},
+         charset::latin1},
+    };
+    struct term_case {
+        std::string term;
+        bool colours;
+    };
+    for (const term_case& t :
+         {term_case{"vt52", false}, term_case{"vt100", false}, term_case{"vt220", false},
+          term_case{"xterm", true}, term_case{"screen", true}, term_case{"linux", true}}) {
+        for (const locale_case& l : locales) {
+            for (const file_case& f : file_cases()) {
+                SCOPED_TRACE("TERM=" + t.term + ", " + l.name + ", " + f.name);
+                scratch_dir dir;
+                f.prepare(dir);
+                const pty_run_result run = run_in_locale(dir, l, 80, t.term);
+                ASSERT_FALSE(run.timed_out);
+                EXPECT_EQ(run.status, 0);
+                if (!t.colours) {
+                    EXPECT_TRUE(std::none_of(run.bytes.begin(), run.bytes.end(),
+                                             [](char b) { return (b & 0x80) != 0; }));
+                    std::string text = run.bytes;
+                    std::erase(text, '\r');
+                    EXPECT_EQ(text, as_shown(f.screen, charset::ascii, frame::ascii).plain());
+                    continue;
+                }
+                vterm_screen term(80, 25);
+                term.feed(as_terminal_reads(
+                    t.term == "screen" ? as_erasing_in_own_colours(run.bytes) : run.bytes,
+                    l.shows));
+                EXPECT_TRUE(shows(term, as_shown(f.screen, l.shows, usual_frame(l.shows)), 22));
+                expect_left_usable(term, 22);
+            }
+        }
+    }
 }
 
 } // namespace

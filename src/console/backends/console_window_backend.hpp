@@ -6,7 +6,7 @@
 
 namespace quendix {
 
-// Draws the screen into a Windows console window of 80 x 24 cells or more,
+// Draws the screen into a Windows console window of 80 x 23 cells or more,
 // through the console's own calls, so it returns no bytes. Each burst
 // carries only the cells that changed.
 class console_window_backend final : public backend {

@@ -300,9 +300,9 @@ std::string terminal_backend::finish(const screen& model) {
     // Resetting the scroll region homes the cursor.
     column_ = 1;
     row_ = 1;
-    const int prompt_row = std::max(model.last_used_row() + 1, model.cursor_row());
-    if (prompt_row <= terminal_rows_) {
-        move_to(out, 1, prompt_row);
+    const int prompt = prompt_row(model);
+    if (prompt <= terminal_rows_) {
+        move_to(out, 1, prompt);
     } else {
         move_to(out, 1, terminal_rows_);
         out.room(1);
@@ -313,6 +313,48 @@ std::string terminal_backend::finish(const screen& model) {
     out.add("\x1b[J");
     out.flush();
     return bytes;
+}
+
+namespace {
+
+// The last row holding a non-blank character. A row the model has not
+// written since its clear is blank: only the columns it wrote are looked at.
+int last_drawn_row(const screen& model) {
+    constexpr std::string_view blanks(" \0", 2);
+    for (int row = model.rows(); row >= 1; --row) {
+        const screen::columns span = model.touched(row);
+        if (span.first > span.last) continue;
+        const std::string_view written =
+            model.row_chars(row).substr(static_cast<std::size_t>(span.first - 1),
+                                        static_cast<std::size_t>(span.last - span.first + 1));
+        if (written.find_first_not_of(blanks) != std::string_view::npos) return row;
+    }
+    return 0;
+}
+
+} // namespace
+
+// Below everything drawn, and not above the cursor; past the terminal's last
+// row, that row once it has scrolled.
+int terminal_backend::prompt_row(const screen& model) const {
+    return std::max(last_drawn_row(model) + 1, model.cursor_row());
+}
+
+std::size_t terminal_backend::interrupted_ending(const screen& model, char* out) const {
+    if (!shown_.started()) return 0;
+    // ESC ( B and ESC [ 0 m first: a sequence cut short ends at the ESC.
+    constexpr std::string_view reset = "\x1b(B\x1b[0m\x1b[r\x1b[";
+    char* p = std::copy(reset.begin(), reset.end(), out);
+    const int prompt = prompt_row(model);
+    p = piece::put_number(p, std::min(prompt, terminal_rows_));
+    *p++ = ';';
+    *p++ = '1';
+    *p++ = 'H';
+    if (prompt > terminal_rows_) *p++ = '\n';
+    *p++ = '\x1b';
+    *p++ = '[';
+    *p++ = 'J';
+    return static_cast<std::size_t>(p - out);
 }
 
 void terminal_backend::take_other_text(screen& model, std::string_view text, bool line_feed) {

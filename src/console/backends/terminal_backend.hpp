@@ -9,7 +9,7 @@
 namespace quendix {
 
 // Turns the screen into the bytes that make an ANSI terminal show it in its
-// top-left 80 x 25 cells (80 x 24 on a terminal of 24 rows). Each burst
+// top-left 80 x 25 cells (80 x 24 or 80 x 23 on a terminal of fewer rows). Each burst
 // carries only the cells that changed. Glyphs go out as `glyphs` encodes
 // them; a terminal whose erases fill with its own background rather than the
 // pen's (`erases_in_colour` false) gets its black cells painted with blanks.
@@ -41,6 +41,15 @@ class terminal_backend final : public backend {
     std::size_t room_for_other_text(const screen& model) const override;
     void forget_shown() override;
 
+    // What a run cut off after any burst sends, even after one cut short in
+    // the middle of a sequence: the terminal's own character set, colours
+    // and scroll region, the cursor at column 1 below everything drawn, and
+    // the rows from there down in the terminal's own colours, as finish()
+    // leaves them. Nothing before the first burst. Written at `out`, which
+    // has room for `ending_room` bytes; returns how many.
+    static constexpr std::size_t ending_room = 40;
+    std::size_t interrupted_ending(const screen& model, char* out) const;
+
   private:
     class piece;
     void start(piece& out);
@@ -58,6 +67,7 @@ class terminal_backend final : public backend {
     void put_glyphs(piece& out, std::string_view cp437);
     void put_glyphs_switching_sets(piece& out, std::string_view cp437);
     void end_line_drawing(piece& out);
+    int prompt_row(const screen& model) const;
 
     int terminal_rows_;
     glyph_encoder glyphs_;

@@ -16,7 +16,7 @@ class display {
 
     // The attribute in force when the program started.
     text_attr startup_attribute() const;
-    // The rows of the screen: 24 on a terminal of 24 rows, else 25.
+    // The rows of the screen: as many as a terminal of 23 or 24 rows has, else 25.
     int rows() const;
 
     // "Program Return: " and the platform's text for the error, on standard

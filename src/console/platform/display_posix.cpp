@@ -2,16 +2,14 @@
 
 #include "console/backends/plain_text_backend.hpp"
 #include "console/backends/terminal_backend.hpp"
-#include "console/platform/glyph_width_probe.hpp"
-#include "console/platform/held_signals.hpp"
 #include "console/platform/locale_charset.hpp"
 #include "console/platform/report_lines.hpp"
 #include "console/platform/terminal_capabilities.hpp"
+#include "console/platform/terminal_guard.hpp"
 #include "io/error_text.hpp"
-#include "io/write_all.hpp"
 
+#include <array>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +26,8 @@ struct display::state {
     // The terminal's bytes where standard output is a terminal that holds
     // our screen, plain text otherwise.
     std::unique_ptr<backend> output;
+    // The same back end where it draws on a terminal, else none.
+    terminal_backend* terminal = nullptr;
     text_attr startup;
     int rows = screen_rows;
     // Standard error shows where standard output does.
@@ -63,36 +63,9 @@ terminal_size size_of(int fd) {
     return {size.ws_col, size.ws_row};
 }
 
-// One burst, whole: no signal of the keyboard or of kill ends or stops the
-// run in the middle of it. Nobody is left to tell when the terminal refuses it.
-void write_burst(int fd, std::string_view bytes) {
-    if (bytes.empty()) return;
-    const held_signals held;
-    write_all(fd, bytes);
-}
-
-volatile std::sig_atomic_t continued = 0;
-
-extern "C" void note_continue(int) {
-    continued = 1;
-}
-
-// After a stop the shell has written on the terminal: the next burst draws
-// every cell again.
-void repaint_after_stop() {
-    struct sigaction on_continue {};
-    on_continue.sa_handler = note_continue;
-    sigemptyset(&on_continue.sa_mask);
-    on_continue.sa_flags = SA_RESTART;
-    sigaction(SIGCONT, &on_continue, nullptr);
-}
-
 // The back end, told first when the run was stopped since its last output.
 backend& after_any_stop(backend& output) {
-    if (continued != 0) {
-        continued = 0;
-        output.forget_shown();
-    }
+    if (terminal_guard::continued_since_last_look()) output.forget_shown();
     return output;
 }
 
@@ -107,26 +80,38 @@ void keep_standard_descriptors_open() {
 }
 
 // Text lines on a terminal: in its own set, the frame in ASCII where that
-// set is not UTF-8.
-glyph_encoder text_glyphs(const terminal_charset& set) {
+// set is not UTF-8. A terminal without colours is taken for a serial VT,
+// which may read bytes 0x80 to 0x9F as controls: ASCII alone, whatever the
+// locale.
+glyph_encoder text_glyphs(const terminal_charset& set, bool seven_bits) {
+    if (seven_bits) return glyph_encoder(std::array<std::uint8_t, 256>{}, frame_glyphs::ascii);
     return set.utf8 ? glyph_encoder{} : glyph_encoder(set.own_byte, frame_glyphs::ascii);
 }
 
-// Real terminals answer at once; one that does not gets the usual drawing.
-constexpr auto probe_limit = std::chrono::milliseconds(200);
-
-// The frame one column a character: the box characters where the terminal
-// takes UTF-8, else its line-drawing set; ASCII where the terminal drew the
-// one it would get two columns wide (some do with either).
+// The frame one column a character, as the C library's wcwidth counts the
+// box characters: those where the terminal takes UTF-8, else its
+// line-drawing set.
 glyph_encoder drawing_glyphs(const terminal_charset& set) {
-    if (set.utf8) {
-        if (probe_glyph_width("\u2550", probe_limit) == glyph_width::wide)
-            return glyph_encoder(frame_glyphs::ascii);
-        return {};
-    }
-    const bool wide = probe_glyph_width("\x1b(0q\x1b(B", probe_limit) == glyph_width::wide;
-    return glyph_encoder(set.own_byte, wide ? frame_glyphs::ascii : frame_glyphs::line_drawing);
+    if (set.utf8) return {};
+    return glyph_encoder(set.own_byte, frame_glyphs::line_drawing);
 }
+
+// After a burst that leaves the model so: what a run ended then still
+// sends, kept where it is made.
+class ending_after {
+  public:
+    ending_after(const terminal_backend* terminal, const screen& model)
+        : size_(terminal != nullptr ? terminal->interrupted_ending(model, bytes_) : 0) {}
+    std::string_view bytes() const { return {bytes_, size_}; }
+
+  private:
+    char bytes_[terminal_backend::ending_room];
+    std::size_t size_;
+};
+
+// No screen draws below row 20 and the prompt comes to row 22 at most: a
+// terminal of 23 rows (tmux's pane in an 80 x 24 window) holds every screen.
+constexpr int rows_needed = 23;
 
 } // namespace
 
@@ -142,24 +127,28 @@ display display::for_standard_output() {
     auto s = std::make_unique<state>();
     // A pipe or a file gets UTF-8: a log is read later, elsewhere.
     if (isatty(STDOUT_FILENO)) {
-        const terminal_charset set = charset_of_locale();
+        const terminal_environment env = read_terminal_environment();
+        const terminal_charset set = charset_of_locale(env);
         const terminal_size size = size_of(STDOUT_FILENO);
-        const char* term = std::getenv("TERM");
-        if (names_a_terminal(term) && size.columns >= screen_columns &&
-            size.rows >= screen_rows - 1) {
-            const terminal_capabilities caps = capabilities_of(term);
-            // Without colours there is no black screen to draw: plain text.
-            if (caps.colours) {
-                s->rows = size.rows < screen_rows ? size.rows : screen_rows;
-                s->output = std::make_unique<terminal_backend>(size.rows, drawing_glyphs(set),
-                                                               caps.back_colour_erase);
-                repaint_after_stop();
-                // A terminal cannot tell the colours of the cell under its
-                // cursor: the program starts in the terminal's own colours.
-                s->startup = terminal_default_attr;
-            }
+        const char* term = env.term;
+        const bool named = names_a_terminal(term);
+        const terminal_capabilities caps =
+            named ? capabilities_of(term, env) : terminal_capabilities{};
+        // Without colours there is no black screen to draw: plain text.
+        if (named && caps.colours && size.columns >= screen_columns && size.rows >= rows_needed) {
+            s->rows = size.rows < screen_rows ? size.rows : screen_rows;
+            auto output = std::make_unique<terminal_backend>(size.rows, drawing_glyphs(set),
+                                                             caps.back_colour_erase);
+            s->terminal = output.get();
+            s->output = std::move(output);
+            terminal_guard::take(STDOUT_FILENO);
+            // A terminal cannot tell the colours of the cell under its
+            // cursor: the program starts in the terminal's own colours.
+            s->startup = terminal_default_attr;
+        } else {
+            s->output =
+                std::make_unique<plain_text_backend>(text_glyphs(set, named && !caps.colours));
         }
-        if (!s->output) s->output = std::make_unique<plain_text_backend>(text_glyphs(set));
     }
     if (!s->output) s->output = std::make_unique<plain_text_backend>();
     s->report_among_output = same_target(STDOUT_FILENO, STDERR_FILENO);
@@ -178,7 +167,8 @@ void display::report_system_error(screen& model, int error_number) {
     std::string report = "Program Return: " + error_text(error_number);
     if (!state_->report_among_output) {
         report += '\n';
-        write_burst(STDERR_FILENO, report);
+        const ending_after ending(state_->terminal, model);
+        terminal_guard::write_burst(STDERR_FILENO, report, {ending.bytes(), ending.bytes()});
         return;
     }
     // In its place among our rows, from the cursor's column, in pieces the
@@ -188,19 +178,31 @@ void display::report_system_error(screen& model, int error_number) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const bool last = i + 1 == lines.size();
         // The piece lands where the burst before it put the cursor.
-        const held_signals held;
-        write_burst(STDOUT_FILENO, after_any_stop(output).catch_up(model));
-        write_burst(STDERR_FILENO, output.other_text(model, lines[i], last));
+        const std::string bytes = after_any_stop(output).catch_up(model);
+        const ending_after ending(state_->terminal, model);
+        terminal_guard::write_burst(STDOUT_FILENO, bytes, {ending.bytes(), ending.bytes()});
+        screen with_piece = model;
+        with_piece.write(lines[i]);
+        if (last) with_piece.write("\n");
+        const ending_after after_piece(state_->terminal, with_piece);
+        terminal_guard::write_burst(STDERR_FILENO, output.other_text(model, lines[i], last),
+                                    {after_piece.bytes(), after_piece.bytes()});
         output.take_other_text(model, lines[i], last);
     }
 }
 
 void display::show(const screen& model) {
-    write_burst(STDOUT_FILENO, after_any_stop(*state_->output).show_so_far(model));
+    const std::string bytes = after_any_stop(*state_->output).show_so_far(model);
+    const ending_after ending(state_->terminal, model);
+    terminal_guard::write_burst(STDOUT_FILENO, bytes, {ending.bytes(), ending.bytes()});
 }
 
 void display::finish(const screen& model) {
-    write_burst(STDOUT_FILENO, after_any_stop(*state_->output).finish(model));
+    const std::string bytes = after_any_stop(*state_->output).finish(model);
+    // Cut short, the last burst needs the ending as any other; whole, it is one.
+    const ending_after cut(state_->terminal, model);
+    terminal_guard::write_burst(STDOUT_FILENO, bytes, {{}, cut.bytes()});
+    terminal_guard::give_back();
 }
 
 } // namespace quendix

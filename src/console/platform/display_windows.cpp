@@ -18,7 +18,8 @@ struct display::state {
     HANDLE out = INVALID_HANDLE_VALUE;
     HANDLE err = INVALID_HANDLE_VALUE;
     // The console window's calls where standard output is a console window
-    // of 80 x 24 or more, plain text otherwise.
+    // of 80 x 23 or more (no screen draws below row 20, the prompt comes to
+    // row 22 at most), plain text otherwise.
     std::unique_ptr<backend> output;
     bool window = false;              // the output is the console window's calls
     bool report_among_output = false; // standard error is the same console
@@ -141,7 +142,7 @@ display display::for_standard_output() {
     if (is_console(s->out) && GetConsoleScreenBufferInfo(s->out, &info)) {
         const int columns = info.srWindow.Right - info.srWindow.Left + 1;
         const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-        if (columns >= screen_columns && rows >= screen_rows - 1) {
+        if (columns >= screen_columns && rows >= screen_rows - 2) {
             s->rows = rows < screen_rows ? rows : screen_rows;
             // The console, unlike a terminal, tells the colours of the cell
             // under its cursor: those are the colours the program starts in.

@@ -1,4 +1,6 @@
 #pragma once
+#include "console/platform/terminal_environment.hpp"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -29,6 +31,6 @@ std::string_view charset_in_locale_name(std::string_view locale);
 // nl_langinfo find it, read from the locale's own converter where it is not
 // known by name; a locale this program cannot load (a static build may not)
 // counts as ASCII. The program's own locale stays "C".
-terminal_charset charset_of_locale();
+terminal_charset charset_of_locale(const terminal_environment& env = read_terminal_environment());
 
 } // namespace quendix

@@ -13,11 +13,9 @@ namespace quendix {
 namespace {
 
 // The locale's name as setlocale(LC_CTYPE, "") looks it up.
-std::string_view locale_name_in_environment() {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* value = std::getenv(variable);
+std::string_view locale_name_in_environment(const terminal_environment& env) {
+    for (const char* value : {env.lc_all, env.lc_ctype, env.lang})
         if (value != nullptr && *value != '\0') return value;
-    }
     return "C";
 }
 
@@ -40,16 +38,16 @@ terminal_charset from_loaded_locale() {
 
 } // namespace
 
-terminal_charset charset_of_locale() {
+terminal_charset charset_of_locale(const terminal_environment& env) {
     // A name that holds a known set settles it as loading the locale would,
     // without setlocale's reading of locale.alias, which costs more than the
     // rest of a run.
-    if (const auto named = known_charset(charset_in_locale_name(locale_name_in_environment())))
+    if (const auto named = known_charset(charset_in_locale_name(locale_name_in_environment(env))))
         return *named;
     const bool loaded = std::setlocale(LC_CTYPE, "") != nullptr;
     const std::string name =
         loaded ? nl_langinfo(CODESET)
-               : std::string(charset_in_locale_name(locale_name_in_environment()));
+               : std::string(charset_in_locale_name(locale_name_in_environment(env)));
     terminal_charset set{false, {}};
     if (const auto known = known_charset(name))
         set = *known;

@@ -1,4 +1,6 @@
 #pragma once
+#include "console/platform/terminal_environment.hpp"
+
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -31,6 +33,7 @@ std::optional<terminfo_entry> read_terminfo_entry(std::string_view start, std::s
 // From the terminal's terminfo entry where there is one, looked up where
 // terminfo looks (TERMINFO, ~/.terminfo, TERMINFO_DIRS, then the system's
 // directories), else by name.
-terminal_capabilities capabilities_of(const char* term);
+terminal_capabilities
+capabilities_of(const char* term, const terminal_environment& env = read_terminal_environment());
 
 } // namespace quendix

@@ -59,14 +59,13 @@ std::optional<terminfo_entry> entry_in(std::string_view place, std::string_view 
 
 // The first valid entry of the name in the places terminfo searches, in its
 // order.
-std::optional<terminfo_entry> find_entry(std::string_view term) {
-    const auto variable = [](const char* name) {
-        const char* value = std::getenv(name);
+std::optional<terminfo_entry> find_entry(std::string_view term, const terminal_environment& env) {
+    const auto variable = [](const char* value) {
         return std::string_view(value == nullptr ? "" : value);
     };
-    if (auto entry = entry_in(variable("TERMINFO"), "", term)) return entry;
-    if (auto entry = entry_in(variable("HOME"), "/.terminfo", term)) return entry;
-    std::string_view lists[] = {variable("TERMINFO_DIRS"),
+    if (auto entry = entry_in(variable(env.terminfo), "", term)) return entry;
+    if (auto entry = entry_in(variable(env.home), "/.terminfo", term)) return entry;
+    std::string_view lists[] = {variable(env.terminfo_dirs),
                                 "/etc/terminfo:/lib/terminfo:/usr/share/terminfo"};
     for (std::string_view list : lists) {
         while (!list.empty()) {
@@ -80,13 +79,13 @@ std::optional<terminfo_entry> find_entry(std::string_view term) {
 
 } // namespace
 
-terminal_capabilities capabilities_of(const char* term) {
+terminal_capabilities capabilities_of(const char* term, const terminal_environment& env) {
     const std::string_view name = term == nullptr ? "" : term;
     // Names that would lead out of the directories are no names.
     const bool valid = !name.empty() && name != "." && name != ".." &&
                        name.find_first_of("/:") == std::string_view::npos;
     if (valid)
-        if (const auto entry = find_entry(name); entry && !entry->refused)
+        if (const auto entry = find_entry(name, env); entry && !entry->refused)
             return entry->capabilities;
     return capabilities_by_name(name);
 }
