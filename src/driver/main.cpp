@@ -3,10 +3,10 @@
 #include "console/failure_text.hpp"
 #include "driver/arguments.hpp"
 #include "driver/banner.hpp"
+#include "driver/other_run.hpp"
 #include "driver/usage.hpp"
 #include "driver/version_line.hpp"
 #include "driver/version_text.hpp"
-#include "driver/waiting_line.hpp"
 #include "userfile/directory_lock.hpp"
 #include "userfile/file_failure.hpp"
 #include "userfile/file_names.hpp"
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     if (waited) blank_waiting_line(con);
     if (turn == fs::turn::busy) abort_on_other_run(con, startup_attribute, names->user_file);
     if (turn == fs::turn::failed)
-        abort_on_file(con, startup_attribute, "Cannot open ", names->new_file, fs::last_error());
+        abort_on_file(con, startup_attribute, "Cannot open ", names->new_file, last_error_number());
     if (waited) con.show_now();
     // Looked at before the user file is opened: from then on our own handle
     // holds it as well.
@@ -92,9 +92,10 @@ int main(int argc, char** argv) {
 
     const file_handle user_file = fs::open_user_file(names->user_file, names->backup);
     if (user_file == no_file)
-        abort_on_file(con, startup_attribute, "Cannot open ", names->user_file, fs::last_error());
+        abort_on_file(con, startup_attribute, "Cannot open ", names->user_file,
+                      last_error_number());
     if (!fs::guard_new_file(new_file, user_file))
-        abort_on_file(con, startup_attribute, "Cannot open ", names->new_file, fs::last_error());
+        abort_on_file(con, startup_attribute, "Cannot open ", names->new_file, last_error_number());
     update_user_info(con, startup_attribute, *names, sorted.values, user_file, new_file);
     rotate_files(con, startup_attribute, *names, user_file, new_file);
 

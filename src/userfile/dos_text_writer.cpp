@@ -6,7 +6,7 @@ namespace quendix {
 
 bool dos_text_writer::fail() {
     failed_ = true;
-    error_ = fs::last_error();
+    error_ = last_error_number();
     return false;
 }
 

@@ -26,12 +26,6 @@ void abort_short_file(console& con, text_attr startup_attribute, const char* nam
                       {white, std::to_string(lines_read) + "\n"}});
 }
 
-void abort_on_other_run(console& con, text_attr startup_attribute, std::string_view user_file) {
-    end_with_failure(
-        con, startup_attribute,
-        {{yellow, user_file}, {white, " is being changed by another run\n"}, program_aborting});
-}
-
 void abort_on_held_file(console& con, text_attr startup_attribute, std::string_view user_file) {
     end_with_failure(
         con, startup_attribute,

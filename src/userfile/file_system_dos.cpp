@@ -102,10 +102,6 @@ bool rename(const char* from, const char* to) {
 
 } // namespace
 
-int last_error() {
-    return dos::last_error;
-}
-
 bool entry_exists(const char* name) {
     const dos::registers r = dos::int21(on_name(0x4300, name));
     return !r.carry || (r.ax != file_not_found && r.ax != path_not_found);

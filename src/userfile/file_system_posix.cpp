@@ -161,10 +161,6 @@ bool copy_to_disk(int user_file, const char* backup) {
 
 } // namespace
 
-int last_error() {
-    return errno;
-}
-
 bool entry_exists(const char* name) {
     struct stat st {};
     if (lstat(name, &st) == 0) return true;

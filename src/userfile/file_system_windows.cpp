@@ -90,10 +90,6 @@ bool flush_by_name(const wchar_t* name, DWORD flags) {
 
 } // namespace
 
-int last_error() {
-    return static_cast<int>(GetLastError());
-}
-
 bool entry_exists(const char* name) {
     if (GetFileAttributesW(wide_name(name)) != INVALID_FILE_ATTRIBUTES) return true;
     const DWORD error = GetLastError();

@@ -36,7 +36,7 @@ dos_line_reader::outcome dos_line_reader::read_chunk(std::string_view& chunk) {
             if (at_end_) return outcome::end_of_data;
             const long n = fs::read_some(file_, buffer_.get(), buffer_size);
             if (n < 0) {
-                error_ = fs::last_error();
+                error_ = last_error_number();
                 return outcome::error;
             }
             if (n == 0) {

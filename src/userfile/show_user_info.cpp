@@ -15,7 +15,7 @@ namespace quendix {
 void show_user_info(console& con, text_attr startup_attribute, const user_file_names& names) {
     const file_handle in = fs::open_user_file(names.user_file, names.backup);
     if (in == no_file)
-        abort_on_file(con, startup_attribute, "Cannot open ", names.user_file, fs::last_error());
+        abort_on_file(con, startup_attribute, "Cannot open ", names.user_file, last_error_number());
 
     // The beginning of each settable line, as much as its row can show.
     std::array<std::string, settable_lines.size()> values;

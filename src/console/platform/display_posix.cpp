@@ -1,9 +1,10 @@
 #include "console/platform/display.hpp"
 
+#include "console/system_report.hpp"
+
 #include "console/backends/plain_text_backend.hpp"
 #include "console/backends/terminal_backend.hpp"
 #include "console/platform/locale_charset.hpp"
-#include "console/platform/report_lines.hpp"
 #include "console/platform/terminal_capabilities.hpp"
 #include "console/platform/terminal_guard.hpp"
 #include "io/error_text.hpp"
@@ -171,24 +172,21 @@ void display::report_system_error(screen& model, int error_number) {
         terminal_guard::write_burst(STDERR_FILENO, report, {ending.bytes(), ending.bytes()});
         return;
     }
-    // In its place among our rows, from the cursor's column, in pieces the
-    // back end can take at once, each in the model's colours.
+    // Each line in the model's colours.
     backend& output = *state_->output;
-    const auto lines = report_lines(report, output.room_for_other_text(model));
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const bool last = i + 1 == lines.size();
-        // The piece lands where the burst before it put the cursor.
-        const std::string bytes = after_any_stop(output).catch_up(model);
-        const ending_after ending(state_->terminal, model);
-        terminal_guard::write_burst(STDOUT_FILENO, bytes, {ending.bytes(), ending.bytes()});
-        screen with_piece = model;
-        with_piece.write(lines[i]);
-        if (last) with_piece.write("\n");
-        const ending_after after_piece(state_->terminal, with_piece);
-        terminal_guard::write_burst(STDERR_FILENO, output.other_text(model, lines[i], last),
-                                    {after_piece.bytes(), after_piece.bytes()});
-        output.take_other_text(model, lines[i], last);
-    }
+    place_report_among_rows(
+        output, model, report, [&](std::string_view line, std::size_t, bool last) {
+            // The line lands where the burst before it put the cursor.
+            const std::string bytes = after_any_stop(output).catch_up(model);
+            const ending_after ending(state_->terminal, model);
+            terminal_guard::write_burst(STDOUT_FILENO, bytes, {ending.bytes(), ending.bytes()});
+            screen with_line = model;
+            with_line.write(line);
+            if (last) with_line.write("\n");
+            const ending_after after_line(state_->terminal, with_line);
+            terminal_guard::write_burst(STDERR_FILENO, output.other_text(model, line, last),
+                                        {after_line.bytes(), after_line.bytes()});
+        });
 }
 
 void display::show(const screen& model) {

@@ -2,8 +2,8 @@
 
 #include "console/backends/console_window_backend.hpp"
 #include "console/backends/plain_text_backend.hpp"
-#include "console/platform/report_lines.hpp"
 #include "console/screen/cp437.hpp"
+#include "console/system_report.hpp"
 #include "io/error_text.hpp"
 #include "io/utf16.hpp"
 #include "io/write_all.hpp"
@@ -185,23 +185,18 @@ void display::report_system_error(screen& model, int error_number) {
     // What the screen shows of it: one code page 437 byte for each character.
     std::string shown_as;
     for (const wchar_t c : report) shown_as += static_cast<char>(cp437_byte_for(c));
-    // In its place among our rows, from the cursor's column, in pieces the
-    // back end can take at once.
     backend& output = *state_->output;
-    const auto lines = report_lines(shown_as, output.room_for_other_text(model));
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const bool last = i + 1 == lines.size();
-        const drawing_guard guard;
-        write_text(state_->out, output.catch_up(model));
-        std::wstring piece = report.substr(from, lines[i].size());
-        from += lines[i].size();
-        if (last) piece += L'\n';
-        write_text(state_->err, utf8_of(piece));
-        // The console keeps the colours of the start between our calls.
-        if (state_->window) SetConsoleTextAttribute(state_->out, state_->startup);
-        output.take_other_text(model, lines[i], last);
-    }
+    place_report_among_rows(output, model, shown_as,
+                            [&](std::string_view line, std::size_t offset, bool last) {
+                                const drawing_guard guard;
+                                write_text(state_->out, output.catch_up(model));
+                                std::wstring text = report.substr(offset, line.size());
+                                if (last) text += L'\n';
+                                write_text(state_->err, utf8_of(text));
+                                // The console keeps the colours of the start between our calls.
+                                if (state_->window)
+                                    SetConsoleTextAttribute(state_->out, state_->startup);
+                            });
 }
 
 void display::show(const screen& model) {
