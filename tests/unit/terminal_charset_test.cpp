@@ -1,7 +1,7 @@
 #include "console/backends/glyph_encoder.hpp"
 #include "console/backends/terminal_backend.hpp"
-#include "console/platform/locale_charset.hpp"
 #include "console/screen/screen.hpp"
+#include "console/terminal/locale_charset.hpp"
 #include "support/encoded_glyphs.hpp"
 
 #include <gtest/gtest.h>

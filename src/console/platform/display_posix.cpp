@@ -4,9 +4,9 @@
 
 #include "console/backends/plain_text_backend.hpp"
 #include "console/backends/terminal_backend.hpp"
-#include "console/platform/locale_charset.hpp"
-#include "console/platform/terminal_capabilities.hpp"
 #include "console/platform/terminal_guard.hpp"
+#include "console/terminal/locale_charset.hpp"
+#include "console/terminal/terminal_capabilities.hpp"
 #include "io/error_text.hpp"
 
 #include <array>
