@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         end_with_failure(con, startup_attribute, {{white, sorted.refusal}, program_aborting});
 
     // The banner is up before any file is looked at, however long that takes.
-    con.show_now();
+    con.show_so_far();
     const user_file_names* names = find_user_file();
     if (names == nullptr)
         end_with_failure(con, startup_attribute,
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     if (turn == fs::turn::busy) abort_on_other_run(con, startup_attribute, names->user_file);
     if (turn == fs::turn::failed)
         abort_on_file(con, startup_attribute, "Cannot open ", names->new_file, last_error_number());
-    if (waited) con.show_now();
+    if (waited) con.show_so_far();
     // Looked at before the user file is opened: from then on our own handle
     // holds it as well.
     if (!wait_while_held(names->user_file, deadline))

@@ -22,7 +22,7 @@ void show_waiting_line(console& con, std::string_view user_file) {
     con.write_text(changed_by_another_run);
     con.write_text(", waiting");
     con.set_text_attribute(before);
-    con.show_now();
+    con.show_so_far();
 }
 
 void blank_waiting_line(console& con) {

@@ -108,7 +108,7 @@ void display::report_system_error(screen& model, int error_number) {
         });
 }
 
-void display::show(const screen& model) {
+void display::show_so_far(const screen& model) {
     write_all(standard_output(), state_->output->show_so_far(model));
 }
 

@@ -208,7 +208,7 @@ void display::report_system_error(screen& model, int error_number) {
         });
 }
 
-void display::show(const screen& model) {
+void display::show_so_far(const screen& model) {
     const std::string bytes = after_any_stop(*state_->output).show_so_far(model);
     const ending_after ending(state_->terminal, model);
     terminal_guard::write_burst(STDOUT_FILENO, bytes, {ending.bytes(), ending.bytes()});

@@ -199,7 +199,7 @@ void display::report_system_error(screen& model, int error_number) {
                             });
 }
 
-void display::show(const screen& model) {
+void display::show_so_far(const screen& model) {
     const drawing_guard guard;
     write_text(state_->out, state_->output->show_so_far(model));
 }
