@@ -15,7 +15,9 @@ using clock_type = std::chrono::steady_clock;
 // one just made on this machine's disk, and one where nothing tells. A
 // live run changes its file many times a second; one killed leaves it as
 // it was, and the wait of ten seconds still has room for the next run.
-constexpr auto young_patience = std::chrono::milliseconds(500);
+// A file just made is locked in the next step, but a loaded machine can
+// hold a run up between the two for half a second and more.
+constexpr auto young_patience = std::chrono::seconds(2);
 constexpr auto unsure_patience = std::chrono::seconds(4);
 
 } // namespace

@@ -53,6 +53,10 @@ enum class leftover {
 };
 leftover look_at_leftover(const char* name, file_sight& sight);
 
+// A digest of the bytes under the name, and of their count, to tell later
+// whether they are still those; false where they cannot be read.
+bool digest_of(const char* name, std::uint64_t& digest);
+
 // Removes the file under the name if it is still exactly as `sight` saw it.
 bool remove_if_unchanged(const char* name, const file_sight& sight);
 

@@ -74,6 +74,14 @@ bool seek(file_handle file, std::uint8_t from, std::uint32_t offset, std::uint32
 
 // The bytes of the open file and of the file under the name, compared from
 // their first to their last; the open file's place is kept.
+// FNV-1a, 64 bits.
+void mix_in(std::uint64_t& digest, const char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        digest ^= static_cast<unsigned char>(bytes[i]);
+        digest *= 1099511628211ull;
+    }
+}
+
 bool same_bytes(file_handle file, const char* name) {
     const dos::registers opened = dos::int21(on_name(0x3D40, name));
     if (opened.carry) return false;
@@ -146,6 +154,23 @@ claim claim_new_file(const char* name, file_handle& file) {
 bool guard_new_file(file_handle, file_handle) {
     // FAT has no owners, permissions or access lists to pass on.
     return true;
+}
+
+bool digest_of(const char* name, std::uint64_t& digest) {
+    const dos::registers opened = dos::int21(on_name(0x3D40, name));
+    if (opened.carry) return false;
+    const file_handle theirs = opened.ax;
+    digest = 14695981039346656037ull;
+    std::uint64_t count = 0;
+    char buffer[256];
+    long n = 0;
+    while ((n = read_some(theirs, buffer, sizeof buffer)) > 0) {
+        mix_in(digest, buffer, static_cast<std::size_t>(n));
+        count += static_cast<std::uint64_t>(n);
+    }
+    close_handle(theirs);
+    mix_in(digest, reinterpret_cast<const char*>(&count), sizeof count);
+    return n == 0;
 }
 
 leftover look_at_leftover(const char* name, file_sight& sight) {

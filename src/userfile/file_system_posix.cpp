@@ -237,6 +237,14 @@ bool local_file_system(const char* path) {
     }
 }
 
+// FNV-1a, 64 bits.
+void mix_in(std::uint64_t& digest, const char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        digest ^= static_cast<unsigned char>(bytes[i]);
+        digest *= 1099511628211ull;
+    }
+}
+
 file_sight sight_of(const struct stat& st) {
     file_sight sight;
     sight.id[0] = static_cast<std::uint64_t>(st.st_dev);
@@ -274,6 +282,22 @@ bool guard_new_file(file_handle new_file, file_handle user_file) {
     struct stat like {};
     return fstat(descriptor(user_file), &like) == 0 &&
            guard_like(descriptor(new_file), descriptor(user_file), like);
+}
+
+bool digest_of(const char* name, std::uint64_t& digest) {
+    const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    digest = 14695981039346656037ull;
+    std::uint64_t count = 0;
+    char buffer[1 << 15];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+        mix_in(digest, buffer, static_cast<std::size_t>(n));
+        count += static_cast<std::uint64_t>(n);
+    }
+    ::close(fd);
+    mix_in(digest, reinterpret_cast<const char*>(&count), sizeof count);
+    return n == 0;
 }
 
 leftover look_at_leftover(const char* name, file_sight& sight) {

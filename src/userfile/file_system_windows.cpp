@@ -189,6 +189,14 @@ namespace {
 
 // The file's place on its volume, size and last write: what tells whether
 // it changed.
+// FNV-1a, 64 bits.
+void mix_in(std::uint64_t& digest, const char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        digest ^= static_cast<unsigned char>(bytes[i]);
+        digest *= 1099511628211ull;
+    }
+}
+
 file_sight sight_of(const BY_HANDLE_FILE_INFORMATION& info) {
     file_sight sight;
     sight.id[0] = info.dwVolumeSerialNumber;
@@ -247,6 +255,25 @@ bool guard_new_file(file_handle new_file, file_handle user_file) {
     const DWORD error = copy_access_list(native(user_file), native(new_file));
     SetLastError(error);
     return error == ERROR_SUCCESS;
+}
+
+bool digest_of(const char* name, std::uint64_t& digest) {
+    const HANDLE handle = CreateFileW(
+        wide_name(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    digest = 14695981039346656037ull;
+    std::uint64_t count = 0;
+    char buffer[1 << 15];
+    DWORD n = 0;
+    bool read = true;
+    while ((read = ReadFile(handle, buffer, sizeof buffer, &n, nullptr) != 0) && n > 0) {
+        mix_in(digest, buffer, n);
+        count += n;
+    }
+    CloseHandle(handle);
+    mix_in(digest, reinterpret_cast<const char*>(&count), sizeof count);
+    return read;
 }
 
 leftover look_at_leftover(const char* name, file_sight& sight) {

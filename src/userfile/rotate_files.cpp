@@ -8,6 +8,10 @@ namespace quendix {
 
 void rotate_files(console& con, text_attr startup_attribute, const user_file_names& names,
                   file_handle user_file, file_handle new_file) {
+    // A run whose turn was taken over (held up past the others' patience)
+    // touches no backup.
+    if (!fs::holds_bytes_of(names.new_file, new_file, true))
+        abort_on_changed_file(con, startup_attribute, names.new_file);
     // A backup that is the user file under a second name (as a run ended
     // between its backup link and the install leaves it) is kept already.
     if (!fs::is_name_of(user_file, names.backup)) {
@@ -26,6 +30,9 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
     // file's name since the read is no backup of what this run replaces.
     if (!fs::holds_bytes_of(names.backup, user_file, false))
         abort_on_changed_file(con, startup_attribute, names.user_file);
+    // A later run that replaces our file makes a backup of its own.
+    std::uint64_t read_bytes = 0;
+    const bool digested = fs::digest_of(names.backup, read_bytes);
     // Closed before the install: Windows replaces no file that is held open.
     fs::close_file(user_file);
 
@@ -39,14 +46,18 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
     // The file is the user file now: no ending removes it.
     fs::hand_over(new_file);
 
+    // The rename ended our turn: a later run may have replaced our file
+    // already, keeping it as its backup, and the run after that may be
+    // making its own. Only our backup, still the bytes we read, says that
+    // another file went in.
+    std::uint64_t backup_now = 0;
+    if (!fs::holds_bytes_of(names.user_file, new_file, true) &&
+        !fs::holds_bytes_of(names.backup, new_file, false) &&
+        (!digested || (fs::digest_of(names.backup, backup_now) && backup_now == read_bytes)))
+        abort_on_changed_file(con, startup_attribute, names.user_file);
     if (!fs::sync_current_directory())
         abort_on_file(con, startup_attribute, "Cannot write ", "the current directory",
                       last_error_number());
-    // The rename ended our turn: a later run may have replaced our file
-    // already, keeping it as its backup.
-    if (!fs::holds_bytes_of(names.user_file, new_file, true) &&
-        !fs::holds_bytes_of(names.backup, new_file, false))
-        abort_on_changed_file(con, startup_attribute, names.user_file);
     // The turn ends with the lock.
     fs::close_file(new_file);
 }

@@ -220,7 +220,8 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndShow, ::testing::ValuesIn(show_cases(
 
 // A look takes no lock: it answers at once while a run holds the directory.
 TEST(EndToEndShowLocked, AnswersWhileTheDirectoryIsLocked) {
-    QUENDIX_POSIX_ONLY("Windows runs take turns by a named mutex, not by the folder");
+    QUENDIX_POSIX_ONLY("Wine sees no Linux process holding the new file; the Windows "
+                       "console tests hold it from inside Wine");
     scratch_dir dir;
     put_sample_and_more(dir);
     std::filesystem::remove(dir / "USERINFO.NEW");

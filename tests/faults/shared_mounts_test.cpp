@@ -2,7 +2,8 @@
 // directory: FUSE mounts by bindfs, with and without the locks carried to
 // the directory underneath, and sshfs over ssh to an OpenSSH server of the
 // test's own in a network namespace of its own. Each is mounted with the
-// caches off, as the README tells sysops. Runs on both sides take turns:
+// caches off, as the README tells sysops. Two bind mounts, one file system
+// under two paths, stand for two Windows machines under Wine. Runs on both sides take turns:
 // every run completes, no update is lost, and a killed run's file is taken
 // over by the next run on the other side within the ten seconds.
 #include "strace_injection.hpp"
@@ -43,10 +44,12 @@ bool run_ok(const std::vector<std::string>& argv) {
 // absence of a file the other side has just changed.
 const std::string no_caches = "attr_timeout=0,entry_timeout=0,negative_timeout=0";
 
-enum class mount_kind { bindfs_with_locks, bindfs_without_locks, sshfs };
+enum class mount_kind { bind, bindfs_with_locks, bindfs_without_locks, sshfs };
 
 std::string name_of(mount_kind kind) {
     switch (kind) {
+    case mount_kind::bind:
+        return "BindMounts";
     case mount_kind::bindfs_with_locks:
         return "BindfsWithLocks";
     case mount_kind::bindfs_without_locks:
@@ -66,7 +69,17 @@ class two_machines {
             failure_ = "mounting needs root";
             return;
         }
-        if (access("/dev/fuse", R_OK | W_OK) != 0) {
+        // Wine keeps every share mode in its one server, by device and inode:
+        // through two FUSE mounts one file is two there, so two Wine
+        // processes stand for two machines without the file server that
+        // makes their share modes meet. Two bind mounts, one file system
+        // under two paths, are what Wine can show.
+        if (windows_build() && kind != mount_kind::bind) {
+            failure_ = "Windows build: two FUSE mounts show Wine two files where a share's "
+                       "server would show one";
+            return;
+        }
+        if (kind != mount_kind::bind && access("/dev/fuse", R_OK | W_OK) != 0) {
             failure_ = "no /dev/fuse";
             return;
         }
@@ -75,7 +88,7 @@ class two_machines {
         std::filesystem::create_directories(home_ / "b");
         if (kind == mount_kind::sshfs) {
             start_server();
-        } else if (!have("bindfs")) {
+        } else if (kind != mount_kind::bind && !have("bindfs")) {
             failure_ = "bindfs is not installed";
         }
         if (!failure_.empty()) return;
@@ -89,7 +102,8 @@ class two_machines {
     }
     ~two_machines() {
         for (const auto& point : mounted_)
-            if (!run_ok({"fusermount3", "-u", point}) && !run_ok({"fusermount", "-u", point}))
+            if (kind_ == mount_kind::bind ||
+                (!run_ok({"fusermount3", "-u", point}) && !run_ok({"fusermount", "-u", point})))
                 run_ok({"umount", "-l", point});
         if (server_pid_ > 0) {
             kill(server_pid_, SIGTERM);
@@ -107,6 +121,7 @@ class two_machines {
 
   private:
     bool mount_side(const std::filesystem::path& point) {
+        if (kind_ == mount_kind::bind) return run_ok({"mount", "--bind", board(), point});
         if (kind_ == mount_kind::sshfs) {
             return run_ok({sshfs_, "-o",
                            no_caches + ",dir_cache=no,ssh_command=ip netns exec " + netns_ +
@@ -124,7 +139,10 @@ class two_machines {
     }
 
     void start_server() {
-        sshfs_ = have("sshfs") ? "sshfs" : "";
+        // Where fuse (2) is installed, tools/install-packages unpacks sshfs
+        // here rather than remove it for fuse3.
+        const std::string unpacked = "/var/cache/quendix-tests/sshfs/usr/bin/sshfs";
+        sshfs_ = have("sshfs") ? "sshfs" : access(unpacked.c_str(), X_OK) == 0 ? unpacked : "";
         if (sshfs_.empty() || !std::filesystem::exists("/usr/sbin/sshd") || !have("ip")) {
             failure_ = "sshfs, OpenSSH's server or ip is not installed";
             return;
@@ -423,7 +441,9 @@ TEST_P(SharedMounts, DelayedStepsDoNoDamage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Mounts, SharedMounts,
-                         ::testing::Values(mounts_case{mount_kind::bindfs_with_locks, 100, 1},
+                         ::testing::Values(mounts_case{mount_kind::bind, 100, 1},
+                                           mounts_case{mount_kind::bind, 100, 10},
+                                           mounts_case{mount_kind::bindfs_with_locks, 100, 1},
                                            mounts_case{mount_kind::bindfs_with_locks, 100, 10},
                                            mounts_case{mount_kind::bindfs_without_locks, 100, 1},
                                            mounts_case{mount_kind::bindfs_without_locks, 100, 10},

@@ -37,10 +37,13 @@ std::string output_of(const run_result& run) {
 std::optional<std::string> fat_tools_missing() {
     std::string missing;
     for (const auto& [program, package] :
-         {std::pair{"mkfs.vfat", "dosfstools"}, std::pair{"fusefat", "fusefat"},
-          std::pair{"fusermount", "fuse"}})
+         {std::pair{"mkfs.vfat", "dosfstools"}, std::pair{"fusefat", "fusefat"}})
         if (!find_program(program))
             missing += (missing.empty() ? "" : ", ") + std::string(program) + " (" + package + ")";
+    // fuse3 makes fusermount a link to its fusermount3, but only in its
+    // postinst; root can unmount with umount anyway.
+    if (!find_program("fusermount") && !find_program("fusermount3") && geteuid() != 0)
+        missing += std::string(missing.empty() ? "" : ", ") + "fusermount (fuse or fuse3)";
     if (missing.empty()) return std::nullopt;
     return "not installed: " + missing;
 }
@@ -118,11 +121,14 @@ void scratch_volume::mount_fat(std::uint64_t bytes) {
 
 scratch_volume::~scratch_volume() {
     if (!mounted_) return;
-    const std::vector<std::string> unmount =
-        fuse_ ? std::vector<std::string>{*find_program("fusermount"), "-u", root_.string()}
-              : std::vector<std::string>{"umount", root_.string()};
-    if (run_process(home_.path(), unmount).status != 0)
-        run_process(home_.path(), {"umount", "-l", root_.string()});
+    if (fuse_) {
+        for (const char* program : {"fusermount", "fusermount3"})
+            if (const auto full = find_program(program))
+                if (run_process(home_.path(), {*full, "-u", root_.string()}).status == 0) return;
+    } else if (run_process(home_.path(), {"umount", root_.string()}).status == 0) {
+        return;
+    }
+    run_process(home_.path(), {"umount", "-l", root_.string()});
 }
 
 free_blocks free_blocks_of(const std::filesystem::path& path) {

@@ -44,7 +44,8 @@ class scratch_volume {
 };
 
 // Which of the tools for a FAT volume are not installed (dosfstools'
-// mkfs.vfat, fusefat, fuse's fusermount); nothing when all are.
+// mkfs.vfat, fusefat, fusermount, fusermount3 or root's umount); nothing
+// when all are.
 std::optional<std::string> fat_tools_missing();
 
 // The blocks of a mounted file system: free to root, and free to anybody.

@@ -285,7 +285,8 @@ TEST(TerminalTypicalRun, TerminalWithoutASizeTakenAs80x25) {
 // Another run holds the directory for the whole wait: its message in its
 // colours, in the failures' place.
 TEST(TerminalOtherRun, MessageInItsColours) {
-    QUENDIX_POSIX_ONLY("runs on Windows take turns by a mutex, which the test cannot hold");
+    QUENDIX_POSIX_ONLY("Wine sees no Linux process holding the new file; the Windows "
+                       "console tests hold it from inside Wine");
     scratch_dir dir;
     put_sample(dir);
     held_directory_lock other_run(dir);

@@ -173,13 +173,12 @@ TEST_P(WindowsHeldFile, StopsTheRunAndKeepsTheUserFile) {
     EXPECT_EQ(found.at("status"), "1");
     EXPECT_EQ(found.at("attribute"), "07");
     EXPECT_EQ(dir.read("USERINFO.DAT"), original);
-    if (c.held == std::string("USERINFO.DAT")) {
-        EXPECT_FALSE(dir.exists("USERINFO.NEW"));
+    // A failed run's new file goes with it.
+    EXPECT_FALSE(dir.exists("USERINFO.NEW"));
+    if (c.held == std::string("USERINFO.DAT"))
         EXPECT_FALSE(dir.exists("USERINFO.BAK"));
-    } else {
-        EXPECT_EQ(dir.read("USERINFO.NEW"), typical_result());
+    else
         EXPECT_EQ(dir.read("USERINFO.BAK"), "an older backup\r\n");
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowsHeldFile,

@@ -9,9 +9,9 @@
 //
 // With --hold the probe keeps that file open meanwhile, as another program
 // of the board would: reading and writing allowed to others, deleting not.
-// With --lock-folder it holds the current folder's lock, as another run of
-// the command would, until the waiting line is on row 12 (or 8 seconds
-// passed); it writes down that row and some colours, then lets go. With
+// With --lock-folder it holds the folder's turn as another run of the
+// command would, its USERINFO.NEW made and open, shared for reading only, until the waiting line is
+// on row 12 (or 8 seconds passed); it writes down that row and some colours, then lets go. With
 // --break-while-waiting it sends Ctrl-C to the console instead, and lets go
 // once the program has ended.
 #include "helper_command_line.hpp"
@@ -25,38 +25,6 @@ namespace {
 
 using quendix::testing::command_line;
 using quendix::testing::widened;
-
-// The folder's lock as the command names it: its final path in capitals,
-// hashed with 64-bit FNV-1a.
-std::wstring folder_lock_name() {
-    std::wstring path(32768, L'\0');
-    DWORD length = 0;
-    const HANDLE folder = CreateFileW(L".", FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folder != INVALID_HANDLE_VALUE) {
-        length = GetFinalPathNameByHandleW(folder, path.data(), static_cast<DWORD>(path.size()),
-                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        CloseHandle(folder);
-    }
-    if (length == 0 || length >= path.size())
-        length = GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data());
-    path.resize(length);
-    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0)
-        path.replace(0, 8, L"\\\\");
-    else if (path.rfind(L"\\\\?\\", 0) == 0)
-        path.erase(0, 4);
-    while (path.size() > 3 && path.back() == L'\\') path.pop_back();
-    CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
-    unsigned long long hash = 14695981039346656037ull;
-    for (const wchar_t c : path) {
-        hash ^= static_cast<unsigned short>(c);
-        hash *= 1099511628211ull;
-    }
-    std::wstring name = L"Global\\quendix-folder-";
-    for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 0xF];
-    return name;
-}
 
 WORD attribute_at(HANDLE out, const SMALL_RECT& window, int column, int row) {
     WORD cell = 0;
@@ -103,8 +71,9 @@ int main(int argc, char** argv) {
     HANDLE lock = nullptr;
     const bool break_in = std::string(argv[3]) == "--break-while-waiting";
     if ((std::string(argv[3]) == "--lock-folder" || break_in) && argc > 4) {
-        lock = CreateMutexW(nullptr, TRUE, folder_lock_name().c_str());
-        if (lock == nullptr) return 7;
+        lock = CreateFileW(L"USERINFO.NEW", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (lock == INVALID_HANDLE_VALUE) return 7;
         first = 4;
     }
     if (std::string(argv[3]) == "--hold" && argc > 5) {
@@ -140,8 +109,9 @@ int main(int argc, char** argv) {
             GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
             WaitForSingleObject(process.hProcess, 10000);
         }
-        ReleaseMutex(lock);
+        // As a run that ends its turn: its new file goes.
         CloseHandle(lock);
+        DeleteFileW(L"USERINFO.NEW");
     }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD status = 0;
