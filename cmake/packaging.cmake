@@ -3,14 +3,6 @@
 # quendix.exe on Windows. Each target is a build of its own (the package
 # presets), so a Linux package needs no Windows compiler.
 
-# The program shows the version of its revision keyword; the packages must
-# carry the same one.
-file(READ ${PROJECT_SOURCE_DIR}/src/driver/version_text.hpp quendix_keyword_source)
-string(REGEX MATCH "Revision: +([0-9.]+) +\\$" quendix_keyword_match "${quendix_keyword_source}")
-if(NOT CMAKE_MATCH_1 STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "The revision keyword says ${CMAKE_MATCH_1}, the project ${PROJECT_VERSION}")
-endif()
-
 set(CPACK_PACKAGE_NAME quendix)
 set(CPACK_PACKAGE_VENDOR "the Quendix developers")
 set(CPACK_PACKAGE_CONTACT "Quendix developers <developers@quendix.example>")

@@ -42,7 +42,7 @@ class console {
 
     // Shows what is drawn so far where a terminal or console shows it, in
     // one write: before a wait, or before work that may take its time.
-    void show_now() { display_.show(model_); }
+    void show_so_far() { display_.show_so_far(model_); }
 
     // Hands the finished screen to standard output; the run ends after it.
     void finish() { display_.finish(model_); }

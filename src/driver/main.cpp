@@ -1,11 +1,12 @@
 #include "console/console.hpp"
 #include "console/ending.hpp"
+#include "console/failure_text.hpp"
 #include "driver/arguments.hpp"
 #include "driver/banner.hpp"
+#include "driver/other_run.hpp"
 #include "driver/usage.hpp"
 #include "driver/version_line.hpp"
 #include "driver/version_text.hpp"
-#include "driver/waiting_line.hpp"
 #include "userfile/directory_lock.hpp"
 #include "userfile/file_failure.hpp"
 #include "userfile/file_names.hpp"
@@ -21,21 +22,6 @@
 #include <vector>
 
 using namespace quendix;
-
-namespace {
-
-// An argument that cannot be taken: why in white, "Program Aborting" in light
-// red, then the failure ending; nothing has been looked at.
-[[noreturn]] void refuse(console& con, text_attr startup_attribute, std::string_view why) {
-    con.begin_failure_text();
-    con.set_text_colour(white);
-    con.write_text(why);
-    con.set_text_colour(light_red);
-    con.write_text("Program Aborting\n");
-    failure_ending(con, startup_attribute);
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     // Before any file is made: every ending takes away what the run began.
@@ -55,26 +41,23 @@ int main(int argc, char** argv) {
     if (line.what == request::help) show_help(con, startup_attribute);
     // A look changes nothing: a value given with it would be ignored unseen.
     if (line.what == request::show && !line.values.empty())
-        refuse(con, startup_attribute, "--show takes no values\n");
+        end_with_failure(con, startup_attribute,
+                         {{white, "--show takes no values\n"}, program_aborting});
     if (line.what != request::show && line.values.empty()) show_usage(con, startup_attribute);
 
     const sorted_arguments sorted = sort_arguments(line.values);
-    if (!sorted.refusal.empty()) refuse(con, startup_attribute, sorted.refusal);
+    if (!sorted.refusal.empty())
+        end_with_failure(con, startup_attribute, {{white, sorted.refusal}, program_aborting});
 
     // The banner is up before any file is looked at, however long that takes.
-    con.show_now();
+    con.show_so_far();
     const user_file_names* names = find_user_file();
-    if (names == nullptr) {
-        con.begin_failure_text();
-        con.set_text_colour(yellow);
-        con.write_text(upper_case_names.user_file);
-        con.write_text(" ");
-        con.set_text_colour(white);
-        con.write_text("must be in the current directory\n");
-        con.set_text_colour(light_red);
-        con.write_text("Program Aborting\n");
-        failure_ending(con, startup_attribute);
-    }
+    if (names == nullptr)
+        end_with_failure(con, startup_attribute,
+                         {{yellow, upper_case_names.user_file},
+                          {yellow, " "},
+                          {white, "must be in the current directory\n"},
+                          program_aborting});
     // Reads as another program of the board would: no lock, no wait.
     if (line.what == request::show) show_user_info(con, startup_attribute, *names);
 
@@ -100,8 +83,8 @@ int main(int argc, char** argv) {
     if (waited) blank_waiting_line(con);
     if (turn == fs::turn::busy) abort_on_other_run(con, startup_attribute, names->user_file);
     if (turn == fs::turn::failed)
-        abort_on_file(con, startup_attribute, "Cannot open ", names->new_file, fs::last_error());
-    if (waited) con.show_now();
+        abort_on_file(con, startup_attribute, "Cannot open ", names->new_file, last_error_number());
+    if (waited) con.show_so_far();
     // Looked at before the user file is opened: from then on our own handle
     // holds it as well.
     if (!wait_while_held(names->user_file, deadline))
@@ -109,9 +92,10 @@ int main(int argc, char** argv) {
 
     const file_handle user_file = fs::open_user_file(names->user_file, names->backup);
     if (user_file == no_file)
-        abort_on_file(con, startup_attribute, "Cannot open ", names->user_file, fs::last_error());
+        abort_on_file(con, startup_attribute, "Cannot open ", names->user_file,
+                      last_error_number());
     if (!fs::guard_new_file(new_file, user_file))
-        abort_on_file(con, startup_attribute, "Cannot open ", names->new_file, fs::last_error());
+        abort_on_file(con, startup_attribute, "Cannot open ", names->new_file, last_error_number());
     update_user_info(con, startup_attribute, *names, sorted.values, user_file, new_file);
     rotate_files(con, startup_attribute, *names, user_file, new_file);
 

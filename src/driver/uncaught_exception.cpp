@@ -1,8 +1,9 @@
 // How the run ends when an exception is left uncaught, which only running
 // out of memory can cause. The C++ library's own handler names the
-// exception's type through its demangler: some 40 KB of code that every
-// start of the static program would read in, for a line nobody should see.
-// This one says the same without the type's name, and stops as that one does.
+// exception's type through its demangler: 51 KB more of the static command,
+// 68 KiB more resident memory at every run, for a line nobody should see.
+// This one says the same without the type's name, and stops as that one does;
+// the build of the static command fails should the library's come back.
 #include "io/write_all.hpp"
 
 #include <cstdlib>

@@ -2,6 +2,7 @@
 
 #include "console/ending.hpp"
 #include "driver/command_as_typed.hpp"
+#include "driver/help_text.hpp"
 #include "driver/placed_text.hpp"
 
 namespace quendix {

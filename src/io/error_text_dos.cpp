@@ -45,10 +45,10 @@ int last_error_number() {
     return dos::last_error;
 }
 
-std::string error_text(int error_number) {
+// Every number has a text: DOS's commands name the others by number.
+std::string system_error_text(int error_number) {
     for (const known_error& e : dos_errors)
         if (e.number == error_number) return e.text;
-    if (error_number == 0) return "Unknown error";
     return "Error " + std::to_string(error_number);
 }
 

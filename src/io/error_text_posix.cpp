@@ -9,8 +9,8 @@ int last_error_number() {
     return errno;
 }
 
-std::string error_text(int error_number) {
-    return error_number == 0 ? "Unknown error" : std::strerror(error_number);
+std::string system_error_text(int error_number) {
+    return std::strerror(error_number);
 }
 
 } // namespace quendix

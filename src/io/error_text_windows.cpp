@@ -1,5 +1,7 @@
 #include "io/error_text.hpp"
 
+#include "io/utf16.hpp"
+
 #include <windows.h>
 
 namespace quendix {
@@ -8,23 +10,16 @@ int last_error_number() {
     return static_cast<int>(GetLastError());
 }
 
-std::string error_text(int error_number) {
-    if (error_number == 0) return "Unknown error";
+std::string system_error_text(int error_number) {
     wchar_t buffer[512];
     const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
                                        FORMAT_MESSAGE_MAX_WIDTH_MASK,
                                    nullptr, static_cast<DWORD>(error_number), 0, buffer,
                                    sizeof buffer / sizeof buffer[0], nullptr);
-    std::wstring text(buffer, n);
+    std::wstring_view text(buffer, n);
     while (!text.empty() && (text.back() == L' ' || text.back() == L'\r' || text.back() == L'\n'))
-        text.pop_back();
-    if (text.empty()) return "Unknown error " + std::to_string(error_number);
-    const int size = static_cast<int>(text.size());
-    const int bytes =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(bytes > 0 ? bytes : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), size, out.data(), bytes, nullptr, nullptr);
-    return out;
+        text.remove_suffix(1);
+    return utf8_of(text);
 }
 
 } // namespace quendix

@@ -32,7 +32,7 @@ constexpr auto unsure_patience = std::chrono::seconds(4);
 // where its lock tells (this machine's own disks), after it has stood
 // unchanged for a few seconds elsewhere. The file made is begun as
 // unfinished, so that any ending removes it. On failure the reason is left
-// for last_error().
+// for last_error_number().
 turn take_turn(const char* name, std::chrono::steady_clock::time_point deadline,
                const std::function<void()>& before_waiting, file_handle& new_file);
 

@@ -6,7 +6,7 @@ namespace quendix {
 
 bool dos_text_writer::fail() {
     failed_ = true;
-    error_ = fs::last_error();
+    error_ = last_error_number();
     return false;
 }
 
@@ -15,9 +15,7 @@ bool dos_text_writer::flush() {
     if (!fs::claim_room(file_, pending_size_, room_) ||
         !write_all(file_, {pending_.get(), pending_size_}))
         return fail();
-    flushed_ += pending_size_;
     pending_size_ = 0;
-    whole_lines_out_ = line_start_;
     return true;
 }
 
@@ -53,29 +51,11 @@ bool dos_text_writer::write(std::string_view text) {
             if (line_feed == std::string_view::npos) return true;
             if (!put("\r\n")) return false;
         }
-        line_start_ = flushed_ + pending_size_;
         text.remove_prefix(line_feed + 1);
     }
 }
 
-bool dos_text_writer::drop_unfinished_line() {
-    if (failed_) {
-        // The failed write may have left any part of its bytes in the file.
-        pending_size_ = 0;
-        return fs::cut_file_at(file_, whole_lines_out_);
-    }
-    if (line_start_ >= flushed_) {
-        pending_size_ = static_cast<std::size_t>(line_start_ - flushed_);
-        return true;
-    }
-    pending_size_ = 0;
-    if (!fs::cut_file_at(file_, line_start_)) return fail();
-    flushed_ = line_start_;
-    whole_lines_out_ = line_start_;
-    return true;
-}
-
-bool dos_text_writer::finish() {
+bool dos_text_writer::close_forced_to_disk() {
     bool done = flush();
     if (done && !fs::force_to_disk(file_)) done = fail();
     const file_handle file = file_;
@@ -84,7 +64,7 @@ bool dos_text_writer::finish() {
     return done;
 }
 
-bool dos_text_writer::close() {
+bool dos_text_writer::close_unforced() {
     if (file_ == no_file) return !failed_;
     bool done = flush();
     if (!fs::close_file(file_) && done) done = fail();

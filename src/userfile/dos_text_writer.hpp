@@ -21,24 +21,20 @@ class dos_text_writer {
     explicit dos_text_writer(file_handle file) : file_(file), pending_(new char[buffer_size]) {}
     dos_text_writer(const dos_text_writer&) = delete;
     dos_text_writer& operator=(const dos_text_writer&) = delete;
-    ~dos_text_writer() { close(); }
+    ~dos_text_writer() { close_unforced(); }
 
     bool write(std::string_view text);
-    // Takes back what was written since the last line feed, so that the
-    // file ends with a whole line; a long line may already be in the file,
-    // which is then cut. After a failed write the file is cut behind the
-    // last line that surely reached it.
-    bool drop_unfinished_line();
-    // Everything out, forced to disk; the file is closed whatever happens.
-    bool finish();
-    // Whatever is buffered goes out, then the file is closed; false where
-    // any write failed, so that the file lacks some of what was written.
-    bool close();
+    // Everything out and forced to disk, then the file closed whatever
+    // happens; false where any of it failed.
+    bool close_forced_to_disk();
 
     // The error number of the failure; 0 where the failed call left none.
     int error() const { return error_; }
 
   private:
+    // Whatever is buffered goes out, not forced to disk, then the file is
+    // closed; false where any write failed.
+    bool close_unforced();
     bool flush();
     bool put(std::string_view bytes);
     bool fail();
@@ -47,11 +43,6 @@ class dos_text_writer {
     // On the heap: its pages are touched only as far as the text reaches.
     std::unique_ptr<char[]> pending_;
     std::size_t pending_size_ = 0;
-    // Bytes handed to the file, and where in it the unfinished line begins.
-    std::uint64_t flushed_ = 0;
-    std::uint64_t line_start_ = 0;
-    // The end of the last whole line known to be in the file.
-    std::uint64_t whole_lines_out_ = 0;
     // What the file may grow by before its file system's space is looked at.
     std::uint64_t room_ = 0;
     bool failed_ = false;

@@ -16,12 +16,6 @@ namespace quendix {
 [[noreturn]] void abort_short_file(console& con, text_attr startup_attribute, const char* name,
                                    int lines_read);
 
-// Another run kept the directory for the whole wait: the user file's name in
-// yellow, why in white, "Program Aborting" in light red, then the failure
-// ending. No file has been touched.
-[[noreturn]] void abort_on_other_run(console& con, text_attr startup_attribute,
-                                     std::string_view user_file);
-
 // Another program kept the user file open, so that it could not be replaced,
 // for the whole wait: its name in yellow, why in white, "Program Aborting" in
 // light red, then the failure ending. The user file and the backup are as

@@ -1,16 +1,14 @@
 #pragma once
 // The calls on files that differ between platforms: one implementation for
-// POSIX systems and one for Windows. Every call that fails leaves its reason
-// for last_error().
+// POSIX systems, one for Windows and one for DOS. Every call that fails
+// leaves its reason for last_error_number().
+#include "io/error_text.hpp"
 #include "io/write_all.hpp"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace quendix::fs {
-
-// The reason the last failed call gave: errno, or Windows' last error.
-int last_error();
 
 // Whether an entry of that name is present; a name whose presence cannot be
 // told (the directory unreadable) counts as present, so that the open that
@@ -97,8 +95,6 @@ bool claim_room(file_handle file, std::size_t size, std::uint64_t& room);
 // Waits until the data is on the disk; a file system that cannot force its
 // data counts as done.
 bool force_to_disk(file_handle file);
-// Cuts the file at `size` bytes; writing goes on from there.
-bool cut_file_at(file_handle file, std::uint64_t size);
 // Closes the file; false where the close reports a failure (a late write error).
 bool close_file(file_handle file);
 

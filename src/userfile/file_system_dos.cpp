@@ -110,10 +110,6 @@ bool rename(const char* from, const char* to) {
 
 } // namespace
 
-int last_error() {
-    return dos::last_error;
-}
-
 bool entry_exists(const char* name) {
     const dos::registers r = dos::int21(on_name(0x4300, name));
     return !r.carry || (r.ax != file_not_found && r.ax != path_not_found);
@@ -267,21 +263,6 @@ bool force_to_disk(file_handle file) {
         return false;
     }
     return true;
-}
-
-bool cut_file_at(file_handle file, std::uint64_t size) {
-    if (size > 0xFFFFFFFFu) {
-        dos::last_error = access_denied;
-        return false;
-    }
-    dos::registers seek = on_handle(0x4200, file);
-    seek.cx = static_cast<std::uint16_t>(size >> 16);
-    seek.dx = static_cast<std::uint16_t>(size);
-    if (call(seek).carry) return false;
-    // A write of no bytes makes the file end where it stands.
-    dos::registers cut = on_handle(0x4000, file);
-    cut.cx = 0;
-    return !call(cut).carry;
 }
 
 bool close_file(file_handle file) {

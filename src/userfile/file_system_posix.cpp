@@ -163,10 +163,6 @@ bool copy_to_disk(int user_file, const char* backup) {
 
 } // namespace
 
-int last_error() {
-    return errno;
-}
-
 bool entry_exists(const char* name) {
     struct stat st {};
     if (lstat(name, &st) == 0) return true;
@@ -543,11 +539,6 @@ bool claim_room(file_handle file, std::size_t size, std::uint64_t& room) {
 bool force_to_disk(file_handle file) {
     // EINVAL: this file system cannot force its data; nothing to wait for.
     return fsync(descriptor(file)) == 0 || errno == EINVAL;
-}
-
-bool cut_file_at(file_handle file, std::uint64_t size) {
-    const auto at = static_cast<off_t>(size);
-    return ftruncate(descriptor(file), at) == 0 && lseek(descriptor(file), at, SEEK_SET) == at;
 }
 
 bool close_file(file_handle file) {

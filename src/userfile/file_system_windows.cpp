@@ -90,10 +90,6 @@ bool flush_by_name(const wchar_t* name, DWORD flags) {
 
 } // namespace
 
-int last_error() {
-    return static_cast<int>(GetLastError());
-}
-
 bool entry_exists(const char* name) {
     if (GetFileAttributesW(wide_name(name)) != INVALID_FILE_ATTRIBUTES) return true;
     const DWORD error = GetLastError();
@@ -404,12 +400,6 @@ bool claim_room(file_handle, std::size_t, std::uint64_t&) {
 
 bool force_to_disk(file_handle file) {
     return FlushFileBuffers(native(file)) || not_supported_here(GetLastError());
-}
-
-bool cut_file_at(file_handle file, std::uint64_t size) {
-    LARGE_INTEGER at{};
-    at.QuadPart = static_cast<LONGLONG>(size);
-    return SetFilePointerEx(native(file), at, nullptr, FILE_BEGIN) && SetEndOfFile(native(file));
 }
 
 bool close_file(file_handle file) {

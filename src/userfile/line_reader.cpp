@@ -29,14 +29,14 @@ char* without_cr(char* from, char* to) {
 
 } // namespace
 
-dos_line_reader::outcome dos_line_reader::read_piece(std::string_view& piece) {
-    piece = {};
+dos_line_reader::outcome dos_line_reader::read_chunk(std::string_view& chunk) {
+    chunk = {};
     for (;;) {
         if (start_ == end_) {
             if (at_end_) return outcome::end_of_data;
             const long n = fs::read_some(file_, buffer_.get(), buffer_size);
             if (n < 0) {
-                error_ = fs::last_error();
+                error_ = last_error_number();
                 return outcome::error;
             }
             if (n == 0) {
@@ -56,7 +56,7 @@ dos_line_reader::outcome dos_line_reader::read_piece(std::string_view& piece) {
         const bool ended = end_of_data == nullptr && line_feed != nullptr;
         // The line feed goes with the line, moved up behind what was kept.
         if (ended) *kept = '\n';
-        piece = {from, static_cast<std::size_t>(kept - from) + (ended ? 1 : 0)};
+        chunk = {from, static_cast<std::size_t>(kept - from) + (ended ? 1 : 0)};
         if (end_of_data != nullptr) {
             // Nothing behind it is data, not even what is already buffered.
             at_end_ = true;
@@ -67,8 +67,8 @@ dos_line_reader::outcome dos_line_reader::read_piece(std::string_view& piece) {
         } else {
             start_ = end_;
         }
-        // A piece never waits for more data: it is at most one buffer.
-        if (!piece.empty()) return outcome::line_goes_on;
+        // A chunk never waits for more data: it is at most one buffer.
+        if (!chunk.empty()) return outcome::line_goes_on;
     }
 }
 

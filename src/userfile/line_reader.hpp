@@ -10,14 +10,14 @@ namespace quendix {
 
 // Reads the lines of an MS-DOS text file: carriage returns are dropped
 // wherever they stand, a line feed ends a line, a byte 0x1A ends the data.
-// A line of any length comes in pieces of at most one buffer, so that the
+// A line of any length comes in chunks of at most one buffer, so that the
 // memory used stays the same however long a line is.
 class dos_line_reader {
   public:
     enum class outcome {
-        line_goes_on, // the piece is part of a line; more of it follows
-        line_ended,   // the piece ends with the line's line feed
-        end_of_data,  // no piece: the data ended before another line feed
+        line_goes_on, // the chunk is part of a line; more of it follows
+        line_ended,   // the chunk ends with the line's line feed
+        end_of_data,  // no chunk: the data ended before another line feed
         error,
     };
 
@@ -27,11 +27,11 @@ class dos_line_reader {
 
     explicit dos_line_reader(file_handle file) : file_(file), buffer_(new char[buffer_size]) {}
 
-    // Points `piece` at the next characters of the current line, up to and
+    // Points `chunk` at the next characters of the current line, up to and
     // including its line feed, or as far as the data read so far reaches;
     // they stay valid until the next call. After end_of_data, whatever came
     // since the last line feed belongs to a line that never ended.
-    outcome read_piece(std::string_view& piece);
+    outcome read_chunk(std::string_view& chunk);
 
     // The error number of the failed read.
     int error() const { return error_; }

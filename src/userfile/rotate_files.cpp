@@ -24,14 +24,15 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
     // between its backup link and the install leaves it) is kept already.
     if (!fs::is_name_of(user_file, names.backup)) {
         if (fs::entry_exists(names.backup) && !fs::remove_file(names.backup))
-            abort_on_file(con, startup_attribute, "Cannot delete ", names.backup, fs::last_error());
+            abort_on_file(con, startup_attribute, "Cannot delete ", names.backup,
+                          last_error_number());
 
         // The old file is kept under the backup's name (a second name, or a
         // copy on the disk) before the new one replaces it in a single step,
         // so that the user file stays present throughout.
         if (fs::keep_as_backup(names.user_file, user_file, names.backup) == fs::kept_as::failed)
             abort_on_file(con, startup_attribute, "Cannot rename ", names.user_file,
-                          fs::last_error());
+                          last_error_number());
     }
     // The second name is given by name: whatever was put under the user
     // file's name since the read is no backup of what this run replaces.
@@ -60,7 +61,8 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
         if (clock_type::now() - touched_at < in_time || tries == 2) break;
     }
     if (!fs::replace_file(new_file, names.new_file, names.user_file))
-        abort_on_file(con, startup_attribute, "Cannot rename ", names.new_file, fs::last_error());
+        abort_on_file(con, startup_attribute, "Cannot rename ", names.new_file,
+                      last_error_number());
     const bool renamed_in_time = touched && clock_type::now() - touched_at < in_time;
     const bool surely_ours = renamed_in_time || fs::turn_kept_while_running();
     // The file is the user file now: no ending removes it.
@@ -81,7 +83,7 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
         abort_on_changed_file(con, startup_attribute, names.user_file);
     if (!fs::sync_current_directory())
         abort_on_file(con, startup_attribute, "Cannot write ", "the current directory",
-                      fs::last_error());
+                      last_error_number());
     // The turn ends with the lock.
     fs::close_file(new_file);
 }

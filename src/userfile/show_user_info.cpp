@@ -3,8 +3,8 @@
 #include "console/ending.hpp"
 #include "userfile/file_failure.hpp"
 #include "userfile/file_system.hpp"
-#include "userfile/line_reader.hpp"
 #include "userfile/settable_lines.hpp"
+#include "userfile/user_file_walk.hpp"
 #include "userfile/value_rows.hpp"
 
 #include <array>
@@ -15,31 +15,16 @@ namespace quendix {
 void show_user_info(console& con, text_attr startup_attribute, const user_file_names& names) {
     const file_handle in = fs::open_user_file(names.user_file, names.backup);
     if (in == no_file)
-        abort_on_file(con, startup_attribute, "Cannot open ", names.user_file, fs::last_error());
+        abort_on_file(con, startup_attribute, "Cannot open ", names.user_file, last_error_number());
 
-    dos_line_reader reader(in);
-    std::string_view piece;
     // The beginning of each settable line, as much as its row can show.
     std::array<std::string, settable_lines.size()> values;
-    for (int number = 1; number <= lines_in_user_file; ++number) {
-        const settable_line* settable = settable_line_at(number);
-        std::string* value = settable ? &values[static_cast<std::size_t>(settable->kind)] : nullptr;
-        for (;;) {
-            const auto got = reader.read_piece(piece);
-            if (got == dos_line_reader::outcome::error) {
-                fs::close_file(in);
-                abort_on_file(con, startup_attribute, "Cannot read ", names.user_file,
-                              reader.error());
-            }
-            if (got == dos_line_reader::outcome::end_of_data) {
-                fs::close_file(in);
-                abort_short_file(con, startup_attribute, names.user_file, number - 1);
-            }
-            if (value != nullptr && value->size() < shown_at_most)
-                value->append(piece, 0, shown_at_most - value->size());
-            if (got == dos_line_reader::outcome::line_ended) break;
-        }
-    }
+    walk_user_file(
+        con, startup_attribute, names.user_file, in, [](const settable_line*, std::string_view) {},
+        [&](const settable_line& line, std::string_view beginning) {
+            values[static_cast<std::size_t>(line.kind)] = beginning;
+        },
+        [&] { fs::close_file(in); });
     fs::close_file(in);
 
     // Shown only once the file is known to be whole, so that a short file

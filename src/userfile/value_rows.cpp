@@ -11,9 +11,7 @@ void show_value_row(console& con, int row, std::string_view prefix, std::string_
     con.write_text(": ");
     con.set_text_colour(white);
     if (!value.empty() && value.back() == '\n') value.remove_suffix(1);
-    const std::size_t room = shown_at_most - (value_column - 1) - prefix.size() - label.size() -
-                             std::string_view(": ").size();
-    con.write_text(value.substr(0, room));
+    con.write_text(value.substr(0, value_room(prefix, label)));
 }
 
 } // namespace quendix

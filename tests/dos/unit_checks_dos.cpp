@@ -106,14 +106,14 @@ void reading_rule(const char* name, const std::string& bytes,
     std::size_t longest = unfinished.size();
     for (const std::string_view l : lines) longest = std::max(longest, l.size());
     line.reserve(longest);
-    std::string_view piece;
+    std::string_view chunk;
     std::size_t count = 0;
     bool same = true;
     for (dos_line_reader::outcome got;
-         (got = reader.read_piece(piece)) == dos_line_reader::outcome::line_goes_on ||
+         (got = reader.read_chunk(chunk)) == dos_line_reader::outcome::line_goes_on ||
          got == dos_line_reader::outcome::line_ended;) {
-        same = same && piece.size() <= dos_line_reader::buffer_size;
-        line += piece;
+        same = same && chunk.size() <= dos_line_reader::buffer_size;
+        line += chunk;
         if (got == dos_line_reader::outcome::line_ended) {
             same = same && count < lines.size() && line == lines[count];
             ++count;
@@ -169,20 +169,13 @@ void text_writing() {
     {
         dos_text_writer writer(made("WRITE.TMP"));
         check(writer.write("one\n") && writer.write(big) && writer.write("\nend") &&
-                  writer.finish(),
+                  writer.close_forced_to_disk(),
               "writes past the buffer");
     }
     const std::string written = contents("WRITE.TMP");
     check(written.size() == big.size() + 10 && written.starts_with("one\r\n") &&
               written.ends_with("\r\nend") && written.find_first_not_of('z', 5) == big.size() + 5,
           "CR LF and every byte in order");
-    {
-        dos_text_writer writer(made("WRITE.TMP"));
-        check(writer.write("kept\n") && writer.write(big) && writer.drop_unfinished_line() &&
-                  writer.close(),
-              "an unfinished line taken back");
-    }
-    check(contents("WRITE.TMP") == "kept\r\n", "the file cut behind the last whole line");
     fs::remove_file("WRITE.TMP");
 }
 

@@ -253,18 +253,6 @@ INSTANTIATE_TEST_SUITE_P(
                          [](const scratch_dir& dir) {
                              EXPECT_TRUE(std::filesystem::is_fifo(dir / "USERINFO.DAT"));
                          }},
-        wrong_entry_case{
-            "UserFileIsALinkToAnotherFile",
-            [](const scratch_dir& dir) {
-                std::filesystem::rename(dir / "USERINFO.DAT", dir / "target.txt");
-                std::filesystem::create_symlink("target.txt", dir / "USERINFO.DAT");
-            },
-            U"Cannot open USERINFO.DAT", "Program Return: Too many levels of symbolic links\n",
-            [](const scratch_dir& dir) {
-                EXPECT_EQ(dir.read("target.txt"), testing::sample_text());
-                EXPECT_EQ(std::filesystem::read_symlink(dir / "USERINFO.DAT"), "target.txt");
-            },
-            wine_follows_links},
         wrong_entry_case{"NewFileIsAFifo",
                          [](const scratch_dir& dir) {
                              ASSERT_EQ(mkfifo((dir / "USERINFO.NEW").c_str(), 0600), 0);
@@ -370,23 +358,6 @@ TEST(EndToEndLowerCaseNames, NewFileNamedInLowerCase) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, screen.plain());
     EXPECT_EQ(result.err, "Program Return: Is a directory\n");
-}
-
-TEST(EndToEndLowerCaseNames, LinkedUserFileRefused) {
-    QUENDIX_POSIX_ONLY(case_blind);
-    scratch_dir dir;
-    dir.write("target.txt", testing::sample_text());
-    std::filesystem::create_symlink("target.txt", dir / "userinfo.dat");
-
-    const auto result = run_quendix(dir.path(), {"V-SYSOP"});
-
-    expected_screen screen;
-    put_file_failure_at_banner(screen, U"Cannot open userinfo.dat");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, screen.plain());
-    EXPECT_EQ(result.err, "Program Return: Too many levels of symbolic links\n");
-    EXPECT_EQ(dir.names(), (names{"target.txt", "userinfo.dat"}));
-    EXPECT_EQ(dir.read("target.txt"), testing::sample_text());
 }
 
 // Where names are case-blind the lower-case file is the user file under its

@@ -1,7 +1,8 @@
-// A root run in a directory that another account may write: what that
-// account plants there (a link to a set-ID program, a leftover new file it
-// holds open, a second name of a file elsewhere) gains it nothing, and
-// nothing outside the directory changes.
+// A run in a directory that another account may write, as root where it
+// says so: what that account plants there (a link as the user file, a link
+// to a set-ID program, a leftover new file it holds open, a second name of
+// a file elsewhere) gains it nothing, and nothing outside the directory
+// changes.
 #include "e2e/e2e_support.hpp"
 
 #include <fcntl.h>
@@ -27,6 +28,14 @@ void plant(const scratch_dir& dir, const std::string& name, const std::string& b
     dir.write(name, bytes);
     ASSERT_EQ(chown((dir / name).c_str(), uid, gid), 0);
     ASSERT_EQ(chmod((dir / name).c_str(), mode), 0); // after chown, which drops set-ID bits
+}
+
+// A user file of another account's, whose values must not be shown.
+std::string secret_user_file() {
+    std::vector<std::string> secret = sample_lines();
+    secret[7] = "SECRET-TIME";
+    secret[11] = "SECRET-LEVEL";
+    return testing::dos_lines(secret);
 }
 
 struct planted_case {
@@ -116,13 +125,62 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndPlantedAsRoot,
                                            planted_case{"SetUidAndGidUserFile", false, 06711}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A symbolic link planted as the user file, under either of its names, is
+// refused at the open by the update and by the look alike: nothing of the
+// file it names is shown or changed, and the link stays as it was.
+struct planted_link_case {
+    const char* name;
+    const char* user_file;
+    std::vector<std::string> args;
+};
+
+void PrintTo(const planted_link_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EndToEndPlantedLink : public ::testing::TestWithParam<planted_link_case> {};
+
+TEST_P(EndToEndPlantedLink, IsRefusedAndLeftAsItWas) {
+    QUENDIX_POSIX_ONLY("Wine shows a symbolic link as the file it names");
+    const planted_link_case& c = GetParam();
+    scratch_dir outside;
+    const std::string secret_text = secret_user_file();
+    outside.write("secret", secret_text);
+    scratch_dir dir;
+    std::filesystem::create_symlink(outside / "secret", dir / c.user_file);
+
+    const auto result = run_quendix(dir.path(), c.args);
+
+    expected_screen screen;
+    put_file_failure_at_banner(screen, U"Cannot open " + shown(c.user_file));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, screen.plain());
+    EXPECT_EQ(result.out.find("SECRET"), std::string::npos);
+    EXPECT_EQ(result.err, "Program Return: Too many levels of symbolic links\n");
+    EXPECT_EQ(dir.names(), std::vector<std::string>{c.user_file})
+        << "nothing made, nothing deleted";
+    EXPECT_EQ(std::filesystem::read_symlink(dir / c.user_file), outside / "secret");
+    EXPECT_EQ(outside.names(), std::vector<std::string>{"secret"});
+    EXPECT_EQ(outside.read("secret"), secret_text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndToEnd, EndToEndPlantedLink,
+    ::testing::Values(planted_link_case{"UpperCaseUpdate", "USERINFO.DAT", {"V-SYSOP", "45"}},
+                      planted_link_case{"UpperCaseShow", "USERINFO.DAT", {"--show"}},
+                      planted_link_case{"LowerCaseUpdate", "userinfo.dat", {"V-SYSOP"}},
+                      planted_link_case{"LowerCaseShow", "userinfo.dat", {"--show"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // Where hard links to others' files are allowed, any account can give a
 // root-only file a second name as the user file. Only the pair a run leaves
-// when killed between its backup link and its install is taken.
+// when killed between its backup link and its install is taken; a look
+// shows none of a file named outside either.
 struct second_name_case {
     const char* name;
     bool outside_name; // the file also has a name outside the directory
     bool backup_name;  // USERINFO.BAK beside it is the same file
+    bool look = false; // --show instead of an update
 };
 
 void PrintTo(const second_name_case& c, std::ostream* os) {
@@ -135,10 +193,7 @@ TEST_P(EndToEndSecondName, OnlyTheBackupBesideItIsTaken) {
     const second_name_case& c = GetParam();
     scratch_dir outside;
     scratch_dir dir;
-    std::vector<std::string> secret = sample_lines();
-    secret[7] = "SECRET-TIME";
-    secret[11] = "SECRET-LEVEL";
-    const std::string secret_text = testing::dos_lines(secret);
+    const std::string secret_text = secret_user_file();
     outside.write("secret", secret_text);
     std::filesystem::permissions(outside / "secret", std::filesystem::perms::owner_read |
                                                          std::filesystem::perms::owner_write);
@@ -148,7 +203,8 @@ TEST_P(EndToEndSecondName, OnlyTheBackupBesideItIsTaken) {
     if (c.backup_name) std::filesystem::create_hard_link(first, dir / "USERINFO.BAK");
     const auto names_before = dir.names();
 
-    const auto result = run_quendix(dir.path(), {"V-SYSOP", "45"});
+    const auto result = run_quendix(dir.path(), c.look ? std::vector<std::string>{"--show"}
+                                                       : std::vector<std::string>{"V-SYSOP", "45"});
 
     if (!c.outside_name) {
         EXPECT_EQ(result.status, 0) << result.out << result.err;
@@ -173,6 +229,8 @@ TEST_P(EndToEndSecondName, OnlyTheBackupBesideItIsTaken) {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndSecondName,
                          ::testing::Values(second_name_case{"FileOutside", true, false},
                                            second_name_case{"FileOutsideAndBackup", true, true},
+                                           second_name_case{"FileOutsideLookedAt", true, false,
+                                                            true},
                                            second_name_case{"BackupBesideIt", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -3,10 +3,10 @@
 // lower-case names, a backup that cannot be deleted, and FAT, which has no hard links.
 #include "support/command_under_test.hpp"
 #include "support/expected_screen.hpp"
-#include "support/fat_volume.hpp"
 #include "support/run_process.hpp"
 #include "support/sample.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/scratch_volume.hpp"
 #include "support/utf8.hpp"
 
 #include <filesystem>

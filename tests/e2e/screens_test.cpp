@@ -53,20 +53,6 @@ const char* const usage_colours[] = {
     "...........BBB.BBB.BBB.BBBB.BBB.BBBBBBBB.BBBBB.BB.BBBB.BBB.BBBB.BBBB.BB.BBBB",
 };
 
-std::u32string decoded(std::string_view utf8_text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < utf8_text.size();) {
-        const auto lead = static_cast<unsigned char>(utf8_text[i]);
-        const std::size_t size = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = size == 1 ? lead : lead & (0x7F >> size);
-        for (std::size_t k = 1; k < size; ++k)
-            c = (c << 6) | (static_cast<unsigned char>(utf8_text[i + k]) & 0x3F);
-        out += c;
-        i += size;
-    }
-    return out;
-}
-
 // The command as it is typed: lower case where names are case-sensitive.
 std::string as_typed(std::string row) {
     if (const auto at = row.find("quendix"); windows_build() && at != std::string::npos)
@@ -84,7 +70,7 @@ TEST(EndToEndScreens, UsageBuiltAsWrittenByHand) {
     for (int row = 1; row <= 25; ++row) {
         const std::size_t r = static_cast<std::size_t>(row - 1);
         const std::u32string chars =
-            r < std::size(usage_rows) ? decoded(as_typed(usage_rows[r])) : U"";
+            r < std::size(usage_rows) ? decoded_utf8(as_typed(usage_rows[r])) : U"";
         const std::string colours = r < std::size(usage_colours) ? usage_colours[r] : "";
         for (int column = 1; column <= 80; ++column) {
             const std::size_t c = static_cast<std::size_t>(column - 1);

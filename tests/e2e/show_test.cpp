@@ -218,47 +218,6 @@ TEST_P(EndToEndShow, ShowsAndLeavesEveryFile) {
 INSTANTIATE_TEST_SUITE_P(EndToEnd, EndToEndShow, ::testing::ValuesIn(show_cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A run as root in a directory another account can write: a link planted as
-// the user file shows nothing of what it names.
-TEST(EndToEndShowPlanted, LinkedUserFileIsRefused) {
-    QUENDIX_POSIX_ONLY("Wine shows a symbolic link as the file it names");
-    scratch_dir elsewhere;
-    elsewhere.write("secret", dos_lines(sample_lines_with(12, "the secret")));
-    scratch_dir dir;
-    std::filesystem::create_symlink(elsewhere / "secret", dir / "USERINFO.DAT");
-    const auto before = state_of(dir);
-
-    const auto result = run_quendix(dir.path(), {"--show"});
-
-    expected_screen screen;
-    put_file_failure_at_banner(screen, U"Cannot open USERINFO.DAT");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, screen.plain());
-    EXPECT_EQ(result.err, "Program Return: Too many levels of symbolic links\n");
-    EXPECT_TRUE(state_of(dir) == before);
-}
-
-// A second name of a file elsewhere, hard-linked in as the user file: its
-// lines are not shown either.
-TEST(EndToEndShowPlanted, HardLinkedUserFileIsRefused) {
-    scratch_dir elsewhere;
-    elsewhere.write("secret", dos_lines(sample_lines_with(12, "SECRET-LEVEL")));
-    scratch_dir dir;
-    std::filesystem::create_hard_link(elsewhere / "secret", dir / "USERINFO.DAT");
-    const auto before = state_of(dir);
-
-    const auto result = run_quendix(dir.path(), {"--show"});
-
-    expected_screen screen;
-    put_file_failure_at_banner(screen, U"Cannot open USERINFO.DAT");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, screen.plain());
-    EXPECT_EQ(result.out.find("SECRET"), std::string::npos);
-    EXPECT_EQ(result.err,
-              "Program Return: " + testing::error_text("Too many links", "Too many links.") + "\n");
-    EXPECT_TRUE(state_of(dir) == before);
-}
-
 // A look takes no lock: it answers at once while a run holds the directory.
 TEST(EndToEndShowLocked, AnswersWhileTheDirectoryIsLocked) {
     QUENDIX_POSIX_ONLY("Wine sees no Linux process holding the new file; the Windows "

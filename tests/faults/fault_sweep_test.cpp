@@ -1,8 +1,8 @@
 #include "install_check.hpp"
 #include "strace_injection.hpp"
-#include "support/fat_volume.hpp"
 #include "support/run_process.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/scratch_volume.hpp"
 
 #include <algorithm>
 #include <atomic>

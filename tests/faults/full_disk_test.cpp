@@ -6,7 +6,7 @@
 #include "support/run_process.hpp"
 #include "support/sample.hpp"
 #include "support/scratch_dir.hpp"
-#include "support/small_volume.hpp"
+#include "support/scratch_volume.hpp"
 
 #include <cstdint>
 #include <fcntl.h>
@@ -87,7 +87,7 @@ std::uint64_t bytes_written(const std::string& trace) {
 
 struct full_disk_case {
     const char* name;
-    small_volume::kind volume;
+    scratch_volume::kind volume;
     std::uint64_t volume_bytes;
     user_file file;
     bool filled;
@@ -106,7 +106,7 @@ TEST_P(FullDiskAsRoot, StopsBeforeTheReserveAndGivesTheSpaceBack) {
     QUENDIX_POSIX_ONLY("file systems mounted for the test");
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as the sysop's root";
     QUENDIX_REQUIRE_STRACE();
-    const small_volume volume(c.volume, c.volume_bytes);
+    const scratch_volume volume(c.volume, c.volume_bytes);
     if (volume.failure()) GTEST_SKIP() << *volume.failure();
     const scratch_dir node_dir(volume.root());
     const std::filesystem::path& node = node_dir.path();
@@ -154,7 +154,7 @@ TEST_P(FullDiskAsRoot, StopsBeforeTheReserveAndGivesTheSpaceBack) {
 TEST(NearlyFullDiskAsRoot, AFewBlocksLeftAreEnough) {
     QUENDIX_POSIX_ONLY("file systems mounted for the test");
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to mount the volume";
-    const small_volume volume(small_volume::kind::tmpfs, std::uint64_t{1} << 20);
+    const scratch_volume volume(scratch_volume::kind::tmpfs, std::uint64_t{1} << 20);
     if (volume.failure()) GTEST_SKIP() << *volume.failure();
     const scratch_dir node_dir(volume.root());
     ASSERT_NO_FATAL_FAILURE(write_user_file(node_dir.path() / "USERINFO.DAT", user_file::small));
@@ -180,13 +180,13 @@ constexpr std::uint64_t mebibyte = 1 << 20;
 INSTANTIATE_TEST_SUITE_P(
     Volume, FullDiskAsRoot,
     ::testing::Values(
-        full_disk_case{"SparseUserFileOnTmpfs", small_volume::kind::tmpfs, 8 * mebibyte,
+        full_disk_case{"SparseUserFileOnTmpfs", scratch_volume::kind::tmpfs, 8 * mebibyte,
                        user_file::hole_in_first_line, false},
-        full_disk_case{"SparseUserFileBesideTheReserve", small_volume::kind::ext4_with_reserve,
+        full_disk_case{"SparseUserFileBesideTheReserve", scratch_volume::kind::ext4_with_reserve,
                        32 * mebibyte, user_file::hole_in_first_line, false},
-        full_disk_case{"DiskFullForTheBoardsAccount", small_volume::kind::ext4_with_reserve,
+        full_disk_case{"DiskFullForTheBoardsAccount", scratch_volume::kind::ext4_with_reserve,
                        32 * mebibyte, user_file::small, true},
-        full_disk_case{"SparseTailInACopiedBackup", small_volume::kind::ext4_with_reserve,
+        full_disk_case{"SparseTailInACopiedBackup", scratch_volume::kind::ext4_with_reserve,
                        32 * mebibyte, user_file::hole_behind_the_lines, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,7 @@
 // A run ended by a signal in the middle of its work takes its unfinished
 // new file away with it: the next run would otherwise find it in its way,
 // and its blocks stay taken.
+#include "support/process.hpp"
 #include "support/run_process.hpp"
 #include "support/sample.hpp"
 #include "support/scratch_dir.hpp"
@@ -44,19 +45,10 @@ TEST_P(SignalMidway, LeavesNoNewFile) {
     while (!copied() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(copied());
-    // The run alone, found by its working directory: a pattern would also
-    // hit the runs of tests running meanwhile.
-    int signalled = 0;
-    const auto place = std::filesystem::canonical(dir.path());
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string pid = entry.path().filename();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (std::filesystem::read_symlink(entry.path() / "cwd", error) == place &&
-            kill(std::stoi(pid), GetParam()) == 0)
-            ++signalled;
-    }
-    ASSERT_GT(signalled, 0);
+    // Only this test's run: others run the same command at the same time.
+    const std::vector<pid_t> in_dir = processes_in(dir.path());
+    ASSERT_FALSE(in_dir.empty());
+    for (const pid_t pid : in_dir) ASSERT_EQ(kill(pid, GetParam()), 0);
     run.join();
 
     EXPECT_EQ(result.status, 128 + GetParam());

@@ -1,5 +1,7 @@
 #include "install_check.hpp"
 
+#include "support/utf8.hpp"
+
 namespace quendix::testing {
 namespace {
 
@@ -14,19 +16,18 @@ std::string describe(const std::optional<std::string>& content, const install_te
 } // namespace
 
 bool on_screen(const std::string& plain_output, const std::string& text) {
-    // Each row back to its 80 cells (one UTF-8 sequence each), so that the
-    // blank a wrapped text had in column 80 is there again.
+    // Each row back to its 80 cells, so that the blank a wrapped text had in
+    // column 80 is there again.
     std::string joined;
-    std::size_t cells = 0;
-    for (const char c : plain_output) {
-        if (c == '\n') {
-            joined.append(cells < 80 ? 80 - cells : 0, ' ');
-            cells = 0;
-            continue;
-        }
-        joined += c;
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++cells;
+    std::size_t from = 0;
+    for (std::size_t end; (end = plain_output.find('\n', from)) != std::string::npos;
+         from = end + 1) {
+        const std::string_view row(plain_output.data() + from, end - from);
+        joined += row;
+        const std::size_t cells = decoded_utf8(row).size();
+        joined.append(cells < 80 ? 80 - cells : 0, ' ');
     }
+    joined += plain_output.substr(from);
     return joined.find(text) != std::string::npos;
 }
 

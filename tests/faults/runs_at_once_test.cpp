@@ -6,6 +6,7 @@
 #include "strace_injection.hpp"
 #include "support/expected_screen.hpp"
 #include "support/held_directory_lock.hpp"
+#include "support/process.hpp"
 #include "support/run_process.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/utf8.hpp"
@@ -202,20 +203,6 @@ TEST(RunsAtOnce, SecondRunWaitsForASlowOne) {
     EXPECT_TRUE(problems.empty()) << problems.front();
 }
 
-// The processes whose working directory is `dir`: a run under strace is two.
-std::vector<pid_t> processes_in(const scratch_dir& dir) {
-    const auto place = std::filesystem::canonical(dir.path());
-    std::vector<pid_t> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string pid = entry.path().filename();
-        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        if (std::filesystem::read_symlink(entry.path() / "cwd", error) == place)
-            found.push_back(std::stoi(pid));
-    }
-    return found;
-}
-
 bool traced(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)
@@ -226,7 +213,7 @@ bool traced(pid_t pid) {
 // The run under strace in `dir`: the traced process there. Its /proc/PID/exe
 // would not do, as under qemu-user it names the emulator.
 pid_t command_in(const scratch_dir& dir) {
-    for (const pid_t pid : processes_in(dir))
+    for (const pid_t pid : processes_in(dir.path()))
         if (traced(pid)) return pid;
     return -1;
 }
@@ -236,7 +223,7 @@ pid_t command_in(const scratch_dir& dir) {
 struct kill_left_in {
     const scratch_dir& dir;
     ~kill_left_in() {
-        for (const pid_t pid : processes_in(dir)) kill(pid, SIGKILL);
+        for (const pid_t pid : processes_in(dir.path())) kill(pid, SIGKILL);
     }
 };
 
@@ -342,7 +329,7 @@ TEST(RunsAtOnce, StoppedDuringTheWaitCompletesWhenContinuedLate) {
     pid_t pid = -1;
     const auto deadline = clock_type::now() + std::chrono::seconds(20);
     while (pid < 0 && clock_type::now() < deadline) {
-        for (const pid_t in_dir : processes_in(dir)) pid = in_dir;
+        for (const pid_t in_dir : processes_in(dir.path())) pid = in_dir;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_GT(pid, 0) << "the run never started";

@@ -45,8 +45,8 @@ expected_screen& expected_screen::put(int column, int row, std::u32string_view t
     return *this;
 }
 
-expected_screen& expected_screen::put(int column, int row, const std::vector<piece>& pieces) {
-    for (const piece& p : pieces) {
+expected_screen& expected_screen::put(int column, int row, const std::vector<fragment>& fragments) {
+    for (const fragment& p : fragments) {
         put(column, row, p.text, p.fg);
         column += static_cast<int>(p.text.size());
     }
@@ -179,7 +179,7 @@ expected_screen typical_run_screen() {
 }
 
 void put_failure_lines(expected_screen& screen, int lowest_row,
-                       const std::vector<std::vector<piece>>& lines) {
+                       const std::vector<std::vector<fragment>>& lines) {
     int row = lowest_row + 2;
     for (const auto& line : lines) screen.put(text_column, row++, line);
 }
@@ -208,7 +208,7 @@ void put_missing_user_file(expected_screen& screen) {
 
 void put_file_failure(expected_screen& screen, int lowest_row, std::u32string_view what,
                       std::string_view name, std::u32string_view report) {
-    std::vector<std::vector<piece>> lines = {
+    std::vector<std::vector<fragment>> lines = {
         {{std::u32string(what), colour::white}, {shown(name), colour::yellow}}};
     if (!report.empty()) lines.push_back({{std::u32string(report), colour::light_red}});
     lines.push_back({{U"Program Aborting", colour::light_red}});

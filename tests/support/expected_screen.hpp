@@ -30,16 +30,16 @@ enum class colour {
     white,
 };
 
-// A text in one colour; pieces of a line follow one another.
-struct piece {
+// A text in one colour; the fragments of a line follow one another.
+struct fragment {
     std::u32string text;
     colour fg;
 };
 
 // 80 x 25 cells, every one a blank on black until a text is put on it. It
 // starts with the banner, which every run draws. put() does not wrap: a text
-// that wraps on the real screen is placed here piece by piece, so that each
-// test shows where the pieces land.
+// that wraps on the real screen is placed here fragment by fragment, so
+// that each test shows where the fragments land.
 class expected_screen {
   public:
     struct cell {
@@ -50,7 +50,7 @@ class expected_screen {
 
     expected_screen();
     expected_screen& put(int column, int row, std::u32string_view text, colour fg);
-    expected_screen& put(int column, int row, const std::vector<piece>& pieces);
+    expected_screen& put(int column, int row, const std::vector<fragment>& fragments);
     // A text whose colour is not stated: for the plain text only.
     expected_screen& put(int column, int row, std::u32string_view text);
 
@@ -101,7 +101,7 @@ expected_screen typical_run_screen();
 // of the second row below `lowest_row`, the lowest row drawn before it, and
 // each further line at column 20 of the next row.
 void put_failure_lines(expected_screen& screen, int lowest_row,
-                       const std::vector<std::vector<piece>>& lines);
+                       const std::vector<std::vector<fragment>>& lines);
 // The same with the colours not stated, for the plain text only.
 void put_failure_text(expected_screen& screen, int lowest_row,
                       const std::vector<std::u32string>& lines);

@@ -33,4 +33,17 @@ int wait_for_exit(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+std::vector<pid_t> processes_in(const std::filesystem::path& dir) {
+    const auto place = std::filesystem::canonical(dir);
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (std::filesystem::read_symlink(entry.path() / "cwd", error) == place)
+            found.push_back(std::stoi(pid));
+    }
+    return found;
+}
+
 } // namespace quendix::testing

@@ -16,4 +16,9 @@ pid_t start_process(const std::filesystem::path& dir, const std::vector<std::str
 // Waits for the process; its exit status, or 128 plus the signal that ended it.
 int wait_for_exit(pid_t pid);
 
+// The processes whose working directory is `dir` (a run under strace is
+// two): a test's own runs, and never another test's that runs at the same
+// time.
+std::vector<pid_t> processes_in(const std::filesystem::path& dir);
+
 } // namespace quendix::testing

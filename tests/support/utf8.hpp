@@ -19,4 +19,7 @@ inline std::string utf8(std::u32string_view text) {
     return out;
 }
 
+// The code points of well-formed UTF-8, as the program writes it.
+std::u32string decoded_utf8(std::string_view utf8_text);
+
 } // namespace quendix::testing

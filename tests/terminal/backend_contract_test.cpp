@@ -7,10 +7,11 @@
 #include "console/backends/glyph_encoder.hpp"
 #include "console/backends/plain_text_backend.hpp"
 #include "console/backends/terminal_backend.hpp"
-#include "console/platform/locale_charset.hpp"
-#include "console/platform/report_lines.hpp"
 #include "console/screen/cp437.hpp"
 #include "console/screen/screen.hpp"
+#include "console/system_report.hpp"
+#include "console/terminal/locale_charset.hpp"
+#include "support/encoded_glyphs.hpp"
 #include "support/utf8.hpp"
 #include "terminal/vterm_screen.hpp"
 
@@ -107,16 +108,14 @@ class run {
         : model_(terminal_default_attr, rows), output_(std::move(output)), dev_(dev) {}
 
     screen& model() { return model_; }
-    // As the display hands over a system error report: a piece at a time, the
+    // As the display hands over a system error report: a line at a time, the
     // back end caught up before each, the line feed behind the last.
     void other_text(std::string_view text) {
-        const auto lines = report_lines(text, output_->room_for_other_text(model_));
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const bool last = i + 1 == lines.size();
-            send("catch up", output_->catch_up(model_));
-            send("other text", output_->other_text(model_, lines[i], last));
-            output_->take_other_text(model_, lines[i], last);
-        }
+        place_report_among_rows(*output_, model_, text,
+                                [&](std::string_view line, std::size_t, bool last) {
+                                    send("catch up", output_->catch_up(model_));
+                                    send("other text", output_->other_text(model_, line, last));
+                                });
     }
     // What is drawn so far, at once, as before a wait.
     void show() { send("shown so far", output_->show_so_far(model_)); }
@@ -335,19 +334,13 @@ const script scripts[] = {
 // the line-drawing set's lines for its letters, else each byte as the device
 // reads it.
 std::string glyphs(std::string_view bytes, const backend_kind& kind) {
-    if (!kind.device.eight_bit) {
-        std::string text;
-        for (const char c : bytes) kind.glyphs.append(text, static_cast<std::uint8_t>(c));
-        return text;
-    }
+    if (!kind.device.eight_bit) return encoded(kind.glyphs, bytes);
     constexpr std::u32string_view letters = U"jklmnqtuvwx";
     constexpr std::u32string_view lines = U"┘┐┌└┼─├┤┴┬│";
     std::string out;
     for (const char c : bytes) {
         const auto byte = static_cast<std::uint8_t>(c);
-        std::string sent;
-        kind.glyphs.append(sent, byte);
-        for (const char b : sent) {
+        for (const char b : encoded(kind.glyphs, std::string_view(&c, 1))) {
             const auto at = letters.find(static_cast<char32_t>(b));
             if (kind.glyphs.line_drawing(byte) && at != std::u32string_view::npos)
                 append_utf8(out, lines[at]);

@@ -44,17 +44,7 @@ char32_t shown_glyph(const glyph_encoder& glyphs, std::uint8_t byte) {
         const std::u32string_view lines = U"┘┐┌└┼─├┤┴┬│";
         return lines[letters.find(static_cast<char32_t>(bytes[0]))];
     }
-    const auto b = [&](int i) {
-        return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]));
-    };
-    switch (end - bytes) {
-    case 1:
-        return b(0);
-    case 2:
-        return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    default:
-        return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    }
+    return support::decoded_utf8(std::string_view(bytes, static_cast<std::size_t>(end - bytes)))[0];
 }
 
 // Every cell as the model has it; the foreground and blink of a blank cannot be seen.

@@ -75,7 +75,7 @@ std::function<void(expected_screen&)> failure_below_the_values(std::u32string wh
                                                                std::vector<std::u32string> report) {
     return [=](expected_screen& screen) {
         put_reports(screen, sample_lines(), typical_values);
-        std::vector<std::vector<piece>> lines = {
+        std::vector<std::vector<fragment>> lines = {
             {{what, colour::white}, {shown(name), colour::yellow}}};
         for (const auto& line : report) lines.push_back({{line, colour::light_red}});
         lines.push_back({{U"Program Aborting", colour::light_red}});

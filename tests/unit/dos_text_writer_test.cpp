@@ -32,7 +32,7 @@ TEST(DosTextWriter, LineFeedsGoOutAsCarriageReturnLineFeed) {
         ASSERT_TRUE(writer.write(std::string("t\0o\n", 4)));
         // More than one buffer's worth goes out in full and in order.
         ASSERT_TRUE(writer.write(big + "\nend"));
-        ASSERT_TRUE(writer.finish());
+        ASSERT_TRUE(writer.close_forced_to_disk());
     }
     EXPECT_EQ(contents(fd), std::string("one\r\nt\0o\r\n", 10) + big + "\r\nend");
     close(fd);
@@ -44,7 +44,7 @@ TEST(DosTextWriter, FailureIsKeptWithItsErrorNumber) {
     ASSERT_GE(fd, 0);
     dos_text_writer writer(fd);
     EXPECT_TRUE(writer.write("buffered\n"));
-    EXPECT_FALSE(writer.finish());
+    EXPECT_FALSE(writer.close_forced_to_disk());
     EXPECT_EQ(writer.error(), ENOSPC);
     EXPECT_FALSE(writer.write("after\n"));
 }
@@ -55,37 +55,4 @@ TEST(DosTextWriter, WriteThatFillsTheBufferReportsAtOnce) {
     dos_text_writer writer(fd);
     EXPECT_FALSE(writer.write(std::string(dos_text_writer::buffer_size, 'a')));
     EXPECT_EQ(writer.error(), ENOSPC);
-}
-
-TEST(DosTextWriter, UnfinishedLineIsTakenBack) {
-    struct row {
-        const char* name;
-        std::string written;
-        std::string left;
-    };
-    const std::string long_line(2 * dos_text_writer::buffer_size + 1000, 'z');
-    const row cases[] = {
-        {"still buffered", "one\ntw", "one\r\n"},
-        {"nothing unfinished", "one\ntwo\n", "one\r\ntwo\r\n"},
-        {"nothing at all", "", ""},
-        // Most of it is in the file already: the file is cut.
-        {"longer than the buffer", "one\n" + long_line, "one\r\n"},
-        {"after a long line", long_line + "\nab", long_line + "\r\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        FILE* file = std::tmpfile();
-        const int fd = dup(fileno(file));
-        {
-            dos_text_writer writer(dup(fd));
-            ASSERT_TRUE(writer.write(c.written));
-            EXPECT_TRUE(writer.drop_unfinished_line());
-            // What follows lands behind the last whole line, without a gap.
-            ASSERT_TRUE(writer.write("end\n"));
-            ASSERT_TRUE(writer.finish());
-        }
-        EXPECT_EQ(contents(fd), c.left + "end\r\n");
-        close(fd);
-        std::fclose(file);
-    }
 }

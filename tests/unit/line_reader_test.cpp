@@ -25,28 +25,28 @@ int file_holding(const std::string& bytes) {
 }
 
 // What a reader makes of the bytes: the whole lines, the characters of a
-// line that never ended, how it stopped, and the longest piece it handed out.
+// line that never ended, how it stopped, and the longest chunk it handed out.
 struct reading {
     std::vector<std::string> lines;
     std::string unfinished;
     outcome last = outcome::error;
-    std::size_t longest_piece = 0;
+    std::size_t longest_chunk = 0;
 };
 
 reading read_all(const std::string& bytes) {
     const int fd = file_holding(bytes);
     dos_line_reader reader(fd);
     reading r;
-    std::string_view piece;
+    std::string_view chunk;
     for (int i = 0; i < 100000; ++i) {
-        r.last = reader.read_piece(piece);
+        r.last = reader.read_chunk(chunk);
         if (r.last == outcome::end_of_data || r.last == outcome::error) {
-            EXPECT_EQ(piece, "") << "the end comes without characters";
+            EXPECT_EQ(chunk, "") << "the end comes without characters";
             break;
         }
-        EXPECT_NE(piece, "") << "a piece that goes on is never empty";
-        r.longest_piece = std::max(r.longest_piece, piece.size());
-        r.unfinished += piece;
+        EXPECT_NE(chunk, "") << "a chunk that goes on is never empty";
+        r.longest_chunk = std::max(r.longest_chunk, chunk.size());
+        r.unfinished += chunk;
         if (r.last == outcome::line_ended) {
             r.lines.push_back(r.unfinished);
             r.unfinished.clear();
@@ -120,8 +120,8 @@ TEST(LineReader, ReadingRules) {
         EXPECT_EQ(r.lines, c.lines);
         EXPECT_EQ(r.unfinished, c.unfinished);
         EXPECT_EQ(r.last, outcome::end_of_data);
-        // However long the line, a piece is at most one read buffer.
-        EXPECT_LE(r.longest_piece, buffer);
+        // However long the line, a chunk is at most one read buffer.
+        EXPECT_LE(r.longest_chunk, buffer);
     }
 }
 
@@ -129,10 +129,10 @@ TEST(LineReader, EndOfDataStaysEnded) {
     const int fd = file_holding("\x1a"
                                 "more\n");
     dos_line_reader reader(fd);
-    std::string_view piece = "left over";
-    EXPECT_EQ(reader.read_piece(piece), outcome::end_of_data);
-    EXPECT_EQ(reader.read_piece(piece), outcome::end_of_data);
-    EXPECT_EQ(piece, "");
+    std::string_view chunk = "left over";
+    EXPECT_EQ(reader.read_chunk(chunk), outcome::end_of_data);
+    EXPECT_EQ(reader.read_chunk(chunk), outcome::end_of_data);
+    EXPECT_EQ(chunk, "");
     close(fd);
 }
 
@@ -140,8 +140,8 @@ TEST(LineReader, ReadErrorIsNotTheEndOfData) {
     const int fd = open(".", O_RDONLY | O_DIRECTORY);
     ASSERT_GE(fd, 0);
     dos_line_reader reader(fd);
-    std::string_view piece;
-    EXPECT_EQ(reader.read_piece(piece), outcome::error);
+    std::string_view chunk;
+    EXPECT_EQ(reader.read_chunk(chunk), outcome::error);
     EXPECT_EQ(reader.error(), EISDIR);
     close(fd);
 }

@@ -1,7 +1,7 @@
 #include "console/backends/plain_text_backend.hpp"
 #include "console/backends/shown_cells.hpp"
-#include "console/platform/report_lines.hpp"
 #include "console/screen/screen.hpp"
+#include "console/system_report.hpp"
 
 #include <array>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Reading terminfo's compiled entries: crafted entries, the places they are
 // looked up in, and every entry of this system against terminfo's own library.
-#include "console/platform/terminal_capabilities.hpp"
+#include "console/terminal/terminal_capabilities.hpp"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,24 +1,20 @@
 #include "console/backends/glyph_encoder.hpp"
 #include "console/backends/terminal_backend.hpp"
-#include "console/platform/locale_charset.hpp"
 #include "console/screen/screen.hpp"
+#include "console/terminal/locale_charset.hpp"
+#include "support/encoded_glyphs.hpp"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
 
 using namespace quendix;
+using quendix::testing::encoded;
 
 namespace {
 
 glyph_encoder latin1_with(frame_glyphs frame) {
     return glyph_encoder(known_charset("ISO-8859-1")->own_byte, frame);
-}
-
-std::string encoded(const glyph_encoder& glyphs, std::string_view bytes) {
-    std::string out;
-    for (const char c : bytes) glyphs.append(out, static_cast<std::uint8_t>(c));
-    return out;
 }
 
 } // namespace
@@ -52,8 +48,7 @@ TEST(LocaleCharset, EightBitSetsSendNoControls) {
         SCOPED_TRACE(set);
         const glyph_encoder glyphs(known_charset(set)->own_byte, frame_glyphs::line_drawing);
         for (unsigned byte = 0; byte < 256; ++byte) {
-            std::string out;
-            glyphs.append(out, static_cast<std::uint8_t>(byte));
+            const std::string out = encoded(glyphs, std::string(1, static_cast<char>(byte)));
             ASSERT_EQ(out.size(), 1u) << byte;
             const auto b = static_cast<unsigned char>(out[0]);
             EXPECT_FALSE(b >= 0x80 && b <= 0x9F) << byte;

@@ -3,7 +3,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,10 +41,6 @@ class glyph_encoder {
 
     frame_glyphs frame() const { return frame_; }
     bool line_drawing(std::uint8_t byte) const { return !as_utf8_ && table_[byte].line_drawing; }
-    void append(std::string& out, std::uint8_t byte) const {
-        if (as_utf8_) return append_cp437_utf8(out, byte);
-        out.append(table_[byte].bytes, table_[byte].size);
-    }
     // Writes the glyphs from `out` on, which must have room for three bytes
     // a glyph and one more; returns the end of what it wrote. For plain
     // text: the encoder must not use the line-drawing set.

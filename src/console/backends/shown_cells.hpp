@@ -51,8 +51,8 @@ class shown_cells {
     };
     area changed_area(const screen& model) const;
 
-    // The device now shows this cell, or every cell, as the model has it.
-    void mark(int column, int row, cell c) { shown_->set(column, row, c); }
+    // The device now shows these cells of a row, or every cell, as the
+    // model has it.
     void mark(const screen& model, int row, int first, int last) {
         shown_->copy_cells(model, row, first, last);
     }

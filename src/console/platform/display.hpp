@@ -27,7 +27,7 @@ class display {
 
     // Hands what is drawn so far to a terminal or console at once, in one
     // write. Plain text waits for the end: it goes out once, whole.
-    void show(const screen& model);
+    void show_so_far(const screen& model);
 
     // Hands the finished screen to standard output; the run ends after it.
     void finish(const screen& model);

@@ -1,7 +1,7 @@
 #include "console/platform/display.hpp"
 
-#include "console/platform/report_lines.hpp"
-#include "console/platform/text_memory_backend.hpp"
+#include "console/backends/text_memory_backend.hpp"
+#include "console/system_report.hpp"
 #include "dos_runtime/dos_calls.hpp"
 #include "io/error_text.hpp"
 #include "io/write_all.hpp"
@@ -101,16 +101,14 @@ void display::report_system_error(screen& model, int error_number) {
     // DOS writes it at the cursor, placed first where the model has it; a
     // row at a time, so that DOS never wraps it.
     backend& output = *state_->output;
-    const auto lines = report_lines(report, output.room_for_other_text(model));
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const bool last = i + 1 == lines.size();
-        output.catch_up(model);
-        write_all(standard_error(), last ? std::string(lines[i]) + "\n" : std::string(lines[i]));
-        output.take_other_text(model, lines[i], last);
-    }
+    place_report_among_rows(
+        output, model, report, [&](std::string_view line, std::size_t, bool last) {
+            output.catch_up(model);
+            write_all(standard_error(), last ? std::string(line) + "\n" : std::string(line));
+        });
 }
 
-void display::show(const screen& model) {
+void display::show_so_far(const screen& model) {
     write_all(standard_output(), state_->output->show_so_far(model));
 }
 

@@ -1,11 +1,12 @@
 #include "console/platform/display.hpp"
 
+#include "console/system_report.hpp"
+
 #include "console/backends/plain_text_backend.hpp"
 #include "console/backends/terminal_backend.hpp"
-#include "console/platform/locale_charset.hpp"
-#include "console/platform/report_lines.hpp"
-#include "console/platform/terminal_capabilities.hpp"
 #include "console/platform/terminal_guard.hpp"
+#include "console/terminal/locale_charset.hpp"
+#include "console/terminal/terminal_capabilities.hpp"
 #include "io/error_text.hpp"
 
 #include <array>
@@ -113,6 +114,40 @@ class ending_after {
 // terminal of 23 rows (tmux's pane in an 80 x 24 window) holds every screen.
 constexpr int rows_needed = 23;
 
+// Before anything is drawn, for the whole process: the standard
+// descriptors stay taken, and a reader that went away must not turn a
+// finished run into a killed one.
+void settle_standard_streams() {
+    keep_standard_descriptors_open();
+    signal(SIGPIPE, SIG_IGN);
+}
+
+// The back end for standard output, and the rows of its screen.
+struct output_choice {
+    std::unique_ptr<backend> output;
+    // The same back end where it draws on a terminal, else none.
+    terminal_backend* terminal = nullptr;
+    int rows = screen_rows;
+};
+
+// A terminal's own back end where its entry is found, shows colours and
+// holds the screen; else plain text in the terminal's character set.
+output_choice output_for_terminal() {
+    const terminal_environment env = read_terminal_environment();
+    const terminal_charset set = charset_of_locale(env);
+    const terminal_size size = size_of(STDOUT_FILENO);
+    const char* term = env.term;
+    const bool named = names_a_terminal(term);
+    const terminal_capabilities caps = named ? capabilities_of(term, env) : terminal_capabilities{};
+    // Without colours there is no black screen to draw: plain text.
+    if (!named || !caps.colours || size.columns < screen_columns || size.rows < rows_needed)
+        return {std::make_unique<plain_text_backend>(text_glyphs(set, named && !caps.colours))};
+    auto output =
+        std::make_unique<terminal_backend>(size.rows, drawing_glyphs(set), caps.back_colour_erase);
+    terminal_backend* const terminal = output.get();
+    return {std::move(output), terminal, size.rows < screen_rows ? size.rows : screen_rows};
+}
+
 } // namespace
 
 display::display(std::unique_ptr<state> s) : state_(std::move(s)) {}
@@ -121,36 +156,21 @@ display& display::operator=(display&&) noexcept = default;
 display::~display() = default;
 
 display display::for_standard_output() {
-    keep_standard_descriptors_open();
-    // A reader that went away must not turn a finished run into a killed one.
-    signal(SIGPIPE, SIG_IGN);
+    settle_standard_streams();
     auto s = std::make_unique<state>();
     // A pipe or a file gets UTF-8: a log is read later, elsewhere.
-    if (isatty(STDOUT_FILENO)) {
-        const terminal_environment env = read_terminal_environment();
-        const terminal_charset set = charset_of_locale(env);
-        const terminal_size size = size_of(STDOUT_FILENO);
-        const char* term = env.term;
-        const bool named = names_a_terminal(term);
-        const terminal_capabilities caps =
-            named ? capabilities_of(term, env) : terminal_capabilities{};
-        // Without colours there is no black screen to draw: plain text.
-        if (named && caps.colours && size.columns >= screen_columns && size.rows >= rows_needed) {
-            s->rows = size.rows < screen_rows ? size.rows : screen_rows;
-            auto output = std::make_unique<terminal_backend>(size.rows, drawing_glyphs(set),
-                                                             caps.back_colour_erase);
-            s->terminal = output.get();
-            s->output = std::move(output);
-            terminal_guard::take(STDOUT_FILENO);
-            // A terminal cannot tell the colours of the cell under its
-            // cursor: the program starts in the terminal's own colours.
-            s->startup = terminal_default_attr;
-        } else {
-            s->output =
-                std::make_unique<plain_text_backend>(text_glyphs(set, named && !caps.colours));
-        }
+    output_choice choice = isatty(STDOUT_FILENO)
+                               ? output_for_terminal()
+                               : output_choice{std::make_unique<plain_text_backend>()};
+    s->output = std::move(choice.output);
+    s->terminal = choice.terminal;
+    s->rows = choice.rows;
+    if (s->terminal != nullptr) {
+        terminal_guard::take(STDOUT_FILENO);
+        // A terminal cannot tell the colours of the cell under its cursor:
+        // the program starts in the terminal's own colours.
+        s->startup = terminal_default_attr;
     }
-    if (!s->output) s->output = std::make_unique<plain_text_backend>();
     s->report_among_output = same_target(STDOUT_FILENO, STDERR_FILENO);
     return display(std::move(s));
 }
@@ -171,27 +191,24 @@ void display::report_system_error(screen& model, int error_number) {
         terminal_guard::write_burst(STDERR_FILENO, report, {ending.bytes(), ending.bytes()});
         return;
     }
-    // In its place among our rows, from the cursor's column, in pieces the
-    // back end can take at once, each in the model's colours.
+    // Each line in the model's colours.
     backend& output = *state_->output;
-    const auto lines = report_lines(report, output.room_for_other_text(model));
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const bool last = i + 1 == lines.size();
-        // The piece lands where the burst before it put the cursor.
-        const std::string bytes = after_any_stop(output).catch_up(model);
-        const ending_after ending(state_->terminal, model);
-        terminal_guard::write_burst(STDOUT_FILENO, bytes, {ending.bytes(), ending.bytes()});
-        screen with_piece = model;
-        with_piece.write(lines[i]);
-        if (last) with_piece.write("\n");
-        const ending_after after_piece(state_->terminal, with_piece);
-        terminal_guard::write_burst(STDERR_FILENO, output.other_text(model, lines[i], last),
-                                    {after_piece.bytes(), after_piece.bytes()});
-        output.take_other_text(model, lines[i], last);
-    }
+    place_report_among_rows(
+        output, model, report, [&](std::string_view line, std::size_t, bool last) {
+            // The line lands where the burst before it put the cursor.
+            const std::string bytes = after_any_stop(output).catch_up(model);
+            const ending_after ending(state_->terminal, model);
+            terminal_guard::write_burst(STDOUT_FILENO, bytes, {ending.bytes(), ending.bytes()});
+            screen with_line = model;
+            with_line.write(line);
+            if (last) with_line.write("\n");
+            const ending_after after_line(state_->terminal, with_line);
+            terminal_guard::write_burst(STDERR_FILENO, output.other_text(model, line, last),
+                                        {after_line.bytes(), after_line.bytes()});
+        });
 }
 
-void display::show(const screen& model) {
+void display::show_so_far(const screen& model) {
     const std::string bytes = after_any_stop(*state_->output).show_so_far(model);
     const ending_after ending(state_->terminal, model);
     terminal_guard::write_burst(STDOUT_FILENO, bytes, {ending.bytes(), ending.bytes()});

@@ -1,10 +1,11 @@
 #include "console/platform/display.hpp"
 
+#include "console/backends/console_window_backend.hpp"
 #include "console/backends/plain_text_backend.hpp"
-#include "console/platform/console_window_backend.hpp"
-#include "console/platform/report_lines.hpp"
 #include "console/screen/cp437.hpp"
+#include "console/system_report.hpp"
 #include "io/error_text.hpp"
+#include "io/utf16.hpp"
 #include "io/write_all.hpp"
 
 #include <cstring>
@@ -33,14 +34,6 @@ bool is_console(HANDLE handle) {
     return handle != INVALID_HANDLE_VALUE && handle != nullptr && GetConsoleMode(handle, &mode);
 }
 
-std::wstring wide_of(std::string_view utf8) {
-    const int size = static_cast<int>(utf8.size());
-    std::wstring wide(static_cast<std::size_t>(size), L'\0');
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), size);
-    wide.resize(static_cast<std::size_t>(n > 0 ? n : 0));
-    return wide;
-}
-
 // The console takes UTF-16; pipes and files get the same UTF-8 bytes as on
 // other systems.
 void write_text(HANDLE handle, std::string_view utf8) {
@@ -52,14 +45,6 @@ void write_text(HANDLE handle, std::string_view utf8) {
         return;
     }
     write_all(reinterpret_cast<file_handle>(handle), utf8);
-}
-
-std::string utf8_of(std::wstring_view wide) {
-    const int size = static_cast<int>(wide.size());
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
-    return out;
 }
 
 // Where standard output and standard error go to one file or one pipe, as
@@ -200,26 +185,21 @@ void display::report_system_error(screen& model, int error_number) {
     // What the screen shows of it: one code page 437 byte for each character.
     std::string shown_as;
     for (const wchar_t c : report) shown_as += static_cast<char>(cp437_byte_for(c));
-    // In its place among our rows, from the cursor's column, in pieces the
-    // back end can take at once.
     backend& output = *state_->output;
-    const auto lines = report_lines(shown_as, output.room_for_other_text(model));
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const bool last = i + 1 == lines.size();
-        const drawing_guard guard;
-        write_text(state_->out, output.catch_up(model));
-        std::wstring piece = report.substr(from, lines[i].size());
-        from += lines[i].size();
-        if (last) piece += L'\n';
-        write_text(state_->err, utf8_of(piece));
-        // The console keeps the colours of the start between our calls.
-        if (state_->window) SetConsoleTextAttribute(state_->out, state_->startup);
-        output.take_other_text(model, lines[i], last);
-    }
+    place_report_among_rows(output, model, shown_as,
+                            [&](std::string_view line, std::size_t offset, bool last) {
+                                const drawing_guard guard;
+                                write_text(state_->out, output.catch_up(model));
+                                std::wstring text = report.substr(offset, line.size());
+                                if (last) text += L'\n';
+                                write_text(state_->err, utf8_of(text));
+                                // The console keeps the colours of the start between our calls.
+                                if (state_->window)
+                                    SetConsoleTextAttribute(state_->out, state_->startup);
+                            });
 }
 
-void display::show(const screen& model) {
+void display::show_so_far(const screen& model) {
     const drawing_guard guard;
     write_text(state_->out, state_->output->show_so_far(model));
 }

@@ -1,4 +1,4 @@
-#include "console/platform/locale_charset.hpp"
+#include "console/terminal/locale_charset.hpp"
 
 #include "console/screen/cp437.hpp"
 

@@ -1,4 +1,4 @@
-#include "console/platform/terminal_capabilities.hpp"
+#include "console/terminal/terminal_capabilities.hpp"
 
 #include <algorithm>
 #include <cerrno>

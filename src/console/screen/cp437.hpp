@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace quendix {
@@ -24,11 +23,5 @@ const utf8_glyph& cp437_utf8(std::uint8_t byte);
 // Writes the glyphs of the bytes as UTF-8 from `out` on, which must have room
 // for three bytes a glyph and one more; returns the end of what it wrote.
 char* put_cp437_utf8(std::string_view bytes, char* out);
-
-// Appends the glyph of a code page 437 byte, encoded as UTF-8.
-inline void append_cp437_utf8(std::string& out, std::uint8_t byte) {
-    const utf8_glyph& g = cp437_utf8(byte);
-    out.append(g.bytes, g.size);
-}
 
 } // namespace quendix

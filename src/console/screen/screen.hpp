@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 namespace quendix {
@@ -74,8 +73,6 @@ class screen {
     int first_unlike(const screen& other, int row, int from, int last) const {
         std::size_t i = index(from, row);
         int column = from;
-        // Cells the same to the bit, eight at a time: most of them are.
-        for (; column + 7 <= last && same_eight(other, i); column += 8) i += 8;
         for (; column <= last && looks_as(other, i); ++column) ++i;
         return column;
     }
@@ -148,16 +145,6 @@ class screen {
         if (chars_[i] != other.chars_[i]) return false;
         const unsigned differing = attrs_[i] ^ other.attrs_[i];
         return differing == 0 || (is_blank(chars_[i]) && (differing & ~foreground_bits) == 0);
-    }
-    bool same_eight(const screen& other, std::size_t i) const {
-        std::uint64_t a, b, c, d, e, f;
-        std::memcpy(&a, chars_.data() + i, 8);
-        std::memcpy(&b, other.chars_.data() + i, 8);
-        std::memcpy(&c, attrs_.data() + i, 8);
-        std::memcpy(&d, other.attrs_.data() + i, 8);
-        std::memcpy(&e, attrs_.data() + i + 4, 8);
-        std::memcpy(&f, other.attrs_.data() + i + 4, 8);
-        return ((a ^ b) | (c ^ d) | (e ^ f)) == 0;
     }
     static std::size_t index(int column, int row) {
         return static_cast<std::size_t>((row - 1) * screen_columns + (column - 1));

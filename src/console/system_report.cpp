@@ -1,4 +1,4 @@
-#include "console/platform/report_lines.hpp"
+#include "console/system_report.hpp"
 
 namespace quendix {
 

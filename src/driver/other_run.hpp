@@ -1,4 +1,5 @@
 #pragma once
+// What the screen shows while another run holds the user file's turn.
 #include "console/console.hpp"
 
 #include <string_view>
@@ -13,5 +14,11 @@ void show_waiting_line(console& con, std::string_view user_file);
 // The lock came or the wait ended: the row blank on black again, ready for
 // whatever comes there next. Drawn with the next burst.
 void blank_waiting_line(console& con);
+
+// Another run kept its turn for the whole wait: the user file's name in
+// yellow, why in white, "Program Aborting" in light red, then the failure
+// ending. No file has been touched.
+[[noreturn]] void abort_on_other_run(console& con, text_attr startup_attribute,
+                                     std::string_view user_file);
 
 } // namespace quendix

@@ -1,4 +1,4 @@
-#include "support/fat_volume.hpp"
+#include "support/scratch_volume.hpp"
 
 #include "support/run_process.hpp"
 
@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sstream>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -47,7 +48,44 @@ std::optional<std::string> fat_tools_missing() {
     return "not installed: " + missing;
 }
 
-fat_volume::fat_volume() : root_(home_ / "volume") {
+scratch_volume::scratch_volume(kind what, std::uint64_t bytes) : root_(home_ / "volume") {
+    std::filesystem::create_directory(root_);
+    if (what == kind::fat)
+        mount_fat(bytes);
+    else
+        mount_with_root(what, bytes);
+}
+
+void scratch_volume::mount_with_root(kind what, std::uint64_t bytes) {
+    if (geteuid() != 0) {
+        failure_ = "mounting a file system needs root";
+        return;
+    }
+    std::vector<std::string> mount;
+    if (what == kind::tmpfs) {
+        mount = {"mount", "-t",          "tmpfs", "-o", "size=" + std::to_string(bytes),
+                 "tmpfs", root_.string()};
+    } else {
+        const std::filesystem::path image = home_ / "ext4.img";
+        home_.write("ext4.img", "");
+        std::filesystem::resize_file(image, bytes);
+        const auto made = run_process(
+            home_.path(), {"mkfs.ext4", "-q", "-F", "-m", "5", "-b", "4096", image.string()});
+        if (made.status != 0) {
+            failure_ = "mkfs.ext4 failed: " + output_of(made);
+            return;
+        }
+        mount = {"mount", "-o", "loop", image.string(), root_.string()};
+    }
+    const auto mounted = run_process(home_.path(), mount);
+    if (mounted.status != 0) {
+        failure_ = "cannot mount here: " + output_of(mounted);
+        return;
+    }
+    mounted_ = true;
+}
+
+void scratch_volume::mount_fat(std::uint64_t bytes) {
     const int fuse = open("/dev/fuse", O_RDWR | O_CLOEXEC);
     if (fuse < 0) {
         failure_ =
@@ -58,13 +96,12 @@ fat_volume::fat_volume() : root_(home_ / "volume") {
 
     const std::filesystem::path image = home_ / "fat.img";
     home_.write("fat.img", "");
-    std::filesystem::resize_file(image, 32 << 20);
+    std::filesystem::resize_file(image, bytes);
     const auto made = run_process(home_.path(), {*find_program("mkfs.vfat"), image.string()});
     if (made.status != 0) {
         failure_ = "mkfs.vfat failed: " + output_of(made);
         return;
     }
-    std::filesystem::create_directory(root_);
     // fusefat goes on in the background: its output goes to a log, not to
     // the pipes the run waits on. Single-threaded, as its writing is young;
     // hard_remove, as a FAT drive has no hidden stand-ins for files that a
@@ -79,14 +116,30 @@ fat_volume::fat_volume() : root_(home_ / "volume") {
         return;
     }
     mounted_ = true;
+    fuse_ = true;
 }
 
-fat_volume::~fat_volume() {
+scratch_volume::~scratch_volume() {
     if (!mounted_) return;
-    for (const char* program : {"fusermount", "fusermount3"})
-        if (const auto full = find_program(program))
-            if (run_process(home_.path(), {*full, "-u", root_.string()}).status == 0) return;
+    if (fuse_) {
+        for (const char* program : {"fusermount", "fusermount3"})
+            if (const auto full = find_program(program))
+                if (run_process(home_.path(), {*full, "-u", root_.string()}).status == 0) return;
+    } else if (run_process(home_.path(), {"umount", root_.string()}).status == 0) {
+        return;
+    }
     run_process(home_.path(), {"umount", "-l", root_.string()});
+}
+
+free_blocks free_blocks_of(const std::filesystem::path& path) {
+    sync();
+    struct statvfs vfs {};
+    if (statvfs(path.c_str(), &vfs) != 0) return {};
+    return {vfs.f_bfree, vfs.f_bavail};
+}
+
+void PrintTo(const free_blocks& blocks, std::ostream* os) {
+    *os << blocks.to_root << " free, " << blocks.to_anybody << " to anybody";
 }
 
 } // namespace quendix::testing

@@ -1,4 +1,4 @@
-#include "console/platform/text_memory_backend.hpp"
+#include "console/backends/text_memory_backend.hpp"
 
 #include "dos_runtime/dos_calls.hpp"
 

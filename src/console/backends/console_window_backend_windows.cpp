@@ -1,4 +1,4 @@
-#include "console/platform/console_window_backend.hpp"
+#include "console/backends/console_window_backend.hpp"
 
 #include "console/screen/cp437.hpp"
 
