@@ -1,8 +1,8 @@
 #include "console/ending.hpp"
+#include "console/platform/die_of_signal.hpp"
 #include "userfile/unfinished_files.hpp"
 
 #include <csignal>
-#include <unistd.h>
 
 namespace quendix::fs {
 namespace {
@@ -10,16 +10,7 @@ namespace {
 // The files go, then the signal takes its usual effect, with its status.
 extern "C" void end_on_signal(int signal) {
     run_ending_hook();
-    struct sigaction usual {};
-    usual.sa_handler = SIG_DFL;
-    sigemptyset(&usual.sa_mask);
-    sigaction(signal, &usual, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal);
-    _exit(128 + signal);
+    die_of_signal(signal);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "console/platform/terminal_guard.hpp"
 
 #include "console/ending.hpp"
+#include "console/platform/die_of_signal.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -139,19 +140,6 @@ bool write_until(int fd, const char* bytes, std::size_t size, long long deadline
     return true;
 }
 
-[[noreturn]] void die_of(int signal) {
-    struct sigaction usual {};
-    usual.sa_handler = SIG_DFL;
-    sigemptyset(&usual.sa_mask);
-    sigaction(signal, &usual, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal);
-    _exit(128 + signal);
-}
-
 // The files the run has begun removed, then the rest of a burst and the
 // ending, as far as the terminal takes them within half a second; then the
 // settings, and the end the signal asks for, with its status. What the
@@ -172,7 +160,7 @@ bool write_until(int fd, const char* bytes, std::size_t size, long long deadline
     restore_echo();
     itimerval off{};
     setitimer(ITIMER_REAL, &off, nullptr);
-    die_of(signal);
+    die_of_signal(signal);
 }
 
 extern "C" void guard_on_stop(int);
