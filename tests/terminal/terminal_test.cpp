@@ -28,6 +28,102 @@ namespace {
 
 using namespace quendix::testing;
 
+// ---- One run on one terminal, checked cell by cell ----
+
+// A terminal whose erases fill with its own background, as GNU screen's do
+// by default. libvterm fills with the pen's, so each erase reaches it with
+// the default background and the pen is put back after it.
+std::string as_erasing_in_own_colours(const std::string& bytes) {
+    std::string out;
+    std::string pen = "\x1b[0m";
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::size_t end = i + 2;
+        if (bytes.compare(i, 2, "\x1b[") == 0) {
+            while (end < bytes.size() &&
+                   ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';'))
+                ++end;
+        }
+        if (bytes.compare(i, 2, "\x1b[") != 0 || end >= bytes.size()) {
+            out += bytes[i++];
+            continue;
+        }
+        const std::string sequence = bytes.substr(i, end + 1 - i);
+        const char final_byte = bytes[end];
+        if (final_byte == 'm') pen = sequence;
+        if (final_byte == 'X' || final_byte == 'K' || final_byte == 'J')
+            out += "\x1b[49m" + sequence + pen;
+        else
+            out += sequence;
+        i = end + 1;
+    }
+    return out;
+}
+
+// A run and the terminal it runs on: the terminal's size and environment,
+// what was on it before, the arguments, and what it shows afterwards down to
+// the row where the prompt comes.
+struct terminal_case {
+    std::string name = {};
+    // The pseudo-terminal's size; 0 where it reports none, which the program
+    // takes as 80 x 25 and the emulator then is.
+    int columns = 80;
+    int rows = 25;
+    // The environment.
+    std::optional<std::string> term = "xterm";
+    error_stream err = error_stream::terminal;
+    bool newline_returns = true;
+    // Erases fill with the terminal's own background (GNU screen).
+    bool erases_in_own_colours = false;
+    // Another run holds the directory the whole time.
+    bool other_run_holds_directory = false;
+    // Bytes the terminal got before the run.
+    std::string before = {};
+    std::function<void(const scratch_dir&)> prepare = put_sample;
+    std::vector<std::string> args = {"V-SYSOP", "45"};
+    int status = 0;
+    // What the run leaves on the terminal, above the prompt's row.
+    expected_screen screen = typical_run_screen();
+    int prompt_row = 22;
+    // What else the run must show; may be empty.
+    std::function<void(const pty_run_result&)> also = {};
+    // Why the Windows build cannot run the case; null: it can.
+    const char* posix_only = nullptr;
+};
+
+void PrintTo(const terminal_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+pty_run_result run_terminal_case(const terminal_case& c, const scratch_dir& dir) {
+    std::optional<held_directory_lock> other_run;
+    if (c.other_run_holds_directory) {
+        other_run.emplace(dir);
+        EXPECT_TRUE(other_run->held());
+    }
+    return run_quendix_on_pty(dir.path(), c.args, c.columns, c.rows, c.err, c.newline_returns,
+                              c.term);
+}
+
+// What the case's run left on its terminal, cell by cell, and the terminal
+// left as the shell wants it.
+void expect_shown(const terminal_case& c, const pty_run_result& run) {
+    ASSERT_FALSE(run.timed_out);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_FALSE(run.tty_settings_changed);
+    vterm_screen term(c.columns > 0 ? c.columns : 80, c.rows > 0 ? c.rows : 25);
+    term.feed(c.before);
+    term.feed(c.erases_in_own_colours ? as_erasing_in_own_colours(run.bytes) : run.bytes);
+    EXPECT_TRUE(shows(term, c.screen, c.prompt_row));
+    expect_left_usable(term, c.prompt_row);
+    if (c.also) c.also(run);
+}
+
+void expect_run_shows(const terminal_case& c) {
+    scratch_dir dir;
+    c.prepare(dir);
+    expect_shown(c, run_terminal_case(c, dir));
+}
+
 class TerminalScreen : public ::testing::TestWithParam<screen_case> {};
 
 // 80 x 24, the size most emulators open at, shows rows 1 to 24 as 80 x 25
@@ -36,16 +132,13 @@ TEST_P(TerminalScreen, ShowsExactlyTheDescribedCells) {
     const screen_case& c = GetParam();
     for (const int rows : {25, 24, 23}) {
         SCOPED_TRACE("80 x " + std::to_string(rows));
-        scratch_dir dir;
-        c.prepare(dir);
-        const pty_run_result run = run_quendix_on_pty(dir.path(), c.args, 80, rows);
-        ASSERT_FALSE(run.timed_out);
-        EXPECT_EQ(run.status, c.status);
-        EXPECT_FALSE(run.tty_settings_changed);
-        vterm_screen term(80, rows);
-        term.feed(run.bytes);
-        EXPECT_TRUE(shows(term, screen_of(c, true), c.prompt_row));
-        expect_left_usable(term, c.prompt_row);
+        expect_run_shows({.name = c.name,
+                          .rows = rows,
+                          .prepare = c.prepare,
+                          .args = c.args,
+                          .status = c.status,
+                          .screen = screen_of(c, true),
+                          .prompt_row = c.prompt_row});
     }
 }
 
@@ -144,60 +237,171 @@ TEST_P(TerminalReport, ShowsExactlyTheDescribedCells) {
     const report_case& c = GetParam();
     for (const int rows : {25, 24}) {
         SCOPED_TRACE("80 x " + std::to_string(rows));
+        terminal_case run_case{.name = c.name,
+                               .rows = rows,
+                               .status = 1,
+                               .screen = expected_screen(),
+                               .prompt_row = c.prompt_row};
+        c.draw(run_case.screen);
         scratch_dir dir;
         c.prepare(dir);
-        const pty_run_result run = run_report_case(c, dir, rows);
-        ASSERT_FALSE(run.timed_out);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_FALSE(run.tty_settings_changed);
-        vterm_screen term(80, rows);
-        term.feed(run.bytes);
-        expected_screen screen;
-        c.draw(screen);
-        EXPECT_TRUE(shows(term, screen, c.prompt_row));
-        expect_left_usable(term, c.prompt_row);
+        expect_shown(run_case, run_report_case(c, dir, rows));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminalReport, ::testing::ValuesIn(report_cases()),
                          [](const auto& info) { return info.param.name; });
 
-// The report elsewhere: the next line takes its row.
-TEST(TerminalErrorStream, UserFileIsADirectoryReportOnAPipe) {
-    scratch_dir dir;
-    std::filesystem::create_directory(dir / "USERINFO.DAT");
-    const pty_run_result run =
-        run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25, error_stream::pipe);
-    ASSERT_FALSE(run.timed_out);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, utf8(U"Program Return: " + directory_error()) + "\n");
-    vterm_screen term(80, 25);
-    term.feed(run.bytes);
+expected_screen user_file_is_a_directory_screen(std::u32string_view report) {
     expected_screen screen;
-    put_file_failure(screen, 10, U"Cannot open ", "USERINFO.DAT");
-    EXPECT_TRUE(shows(term, screen, 14));
-    expect_left_usable(term, 14);
+    put_file_failure(screen, 10, U"Cannot open ", "USERINFO.DAT", report);
+    return screen;
 }
 
-// Standard error on a terminal that is not ours (a shell in another window):
-// nothing of the report shows here, and no row is kept for it.
-TEST(TerminalErrorStream, UserFileIsADirectoryReportOnAnotherTerminal) {
-    QUENDIX_POSIX_ONLY("Wine's console is the one terminal it writes to");
-    scratch_dir dir;
+void make_user_file_a_directory(const scratch_dir& dir) {
     std::filesystem::create_directory(dir / "USERINFO.DAT");
-    const pty_run_result run =
-        run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25, error_stream::other_terminal);
-    ASSERT_FALSE(run.timed_out);
-    EXPECT_EQ(run.status, 1);
+}
+
+// The "Program Return" report comes between "Cannot open USERINFO.DAT" and
+// "Program Aborting": on the terminal in its own row at column 20, placed by
+// the program whatever the terminal does with a line feed, and never right
+// of column 80.
+terminal_case report_in_its_row(std::string name, int columns, int rows,
+                                bool newline_returns = true) {
+    return {.name = std::move(name),
+            .columns = columns,
+            .rows = rows,
+            .newline_returns = newline_returns,
+            .prepare = make_user_file_a_directory,
+            .status = 1,
+            .screen = user_file_is_a_directory_screen(U"Program Return: " + directory_error()),
+            .prompt_row = 15};
+}
+
+// The report elsewhere: the next line takes its row.
+terminal_case report_elsewhere(std::string name, error_stream err,
+                               std::function<void(const pty_run_result&)> report,
+                               const char* posix_only = nullptr) {
+    return {.name = std::move(name),
+            .err = err,
+            .prepare = make_user_file_a_directory,
+            .status = 1,
+            .screen = user_file_is_a_directory_screen({}),
+            .prompt_row = 14,
+            .also = std::move(report),
+            .posix_only = posix_only};
+}
+
+void report_alone_on_the_pipe(const pty_run_result& run) {
+    EXPECT_EQ(run.err, utf8(U"Program Return: " + directory_error()) + "\n");
+}
+
+void report_on_the_other_terminal(const pty_run_result& run) {
     EXPECT_NE(run.err.find(utf8(U"Program Return: " + directory_error())), std::string::npos)
         << run.err;
-    vterm_screen term(80, 25);
-    term.feed(run.bytes);
-    expected_screen screen;
-    put_file_failure(screen, 10, U"Cannot open ", "USERINFO.DAT");
-    EXPECT_TRUE(shows(term, screen, 14));
-    expect_left_usable(term, 14);
 }
+
+// The 2000 bytes and the one erase a row that terminals erasing in the
+// pen's colours get, which a terminal without it would fill with its own.
+void keeps_its_erases(const pty_run_result& run) {
+    EXPECT_NE(run.bytes.find("\x1b[80X"), std::string::npos);
+    EXPECT_LE(run.bytes.size(), 2000u);
+}
+
+void nothing_on_standard_error(const pty_run_result& run) {
+    EXPECT_EQ(run.err, "");
+}
+
+constexpr const char* wine_keeps_its_size = "Wine's console keeps a size of its own";
+constexpr const char* windows_reads_no_term = "the Windows console does not look at TERM";
+
+// A full screen of earlier output, in other colours, the cursor on its last row.
+std::string full_screen_before(int columns, int rows) {
+    std::string earlier = "\x1b[0;33;45m";
+    for (int row = 1; row <= rows; ++row)
+        earlier += "\x1b[" + std::to_string(row) + ";1H" + std::string(columns, 'x');
+    return earlier + "\x1b[0m\x1b[" + std::to_string(rows) + ";1H";
+}
+
+std::vector<terminal_case> terminal_cases() {
+    expected_screen other_run_screen;
+    put_other_run_at_banner(other_run_screen, "USERINFO.DAT");
+    return {
+        // A larger terminal shows the same top left and nothing else: what
+        // was on it before is cleared, right of column 80 too.
+        {.name = "LargerTerminalClearedOfWhatWasOnItBefore",
+         .columns = 100,
+         .rows = 30,
+         .before = full_screen_before(100, 30)},
+        // A terminal that does not know its size (some serial lines report
+        // 0 x 0) is taken to be 80 x 25 and gets the screen in colour.
+        {.name = "TerminalOf0x0TakenAs80x25",
+         .columns = 0,
+         .rows = 0,
+         .posix_only = wine_keeps_its_size},
+        {.name = "TerminalOf0x25TakenAs80x25", .columns = 0, .posix_only = wine_keeps_its_size},
+        {.name = "TerminalOf80x0TakenAs80x25", .rows = 0, .posix_only = wine_keeps_its_size},
+        // Another run holds the directory for the whole wait: its message in
+        // its colours, in the failures' place.
+        {.name = "OtherRunMessageInItsColours",
+         .other_run_holds_directory = true,
+         .status = 1,
+         .screen = other_run_screen,
+         .prompt_row = 14,
+         .posix_only = "Wine sees no Linux process holding the new file; the Windows "
+                       "console tests hold it from inside Wine"},
+        // Standard error elsewhere: the screen does not depend on it.
+        {.name = "TypicalRunStandardErrorOnNull",
+         .err = error_stream::null,
+         .also = nothing_on_standard_error},
+        {.name = "TypicalRunStandardErrorOnAPipe",
+         .err = error_stream::pipe,
+         .also = nothing_on_standard_error},
+        report_elsewhere("UserFileIsADirectoryReportOnAPipe", error_stream::pipe,
+                         report_alone_on_the_pipe),
+        // A terminal that is not ours (a shell in another window): nothing of
+        // the report shows here, and no row is kept for it.
+        report_elsewhere("UserFileIsADirectoryReportOnAnotherTerminal",
+                         error_stream::other_terminal, report_on_the_other_terminal,
+                         "Wine's console is the one terminal it writes to"),
+        report_in_its_row("UserFileIsADirectoryReportInItsRow80x25", 80, 25),
+        report_in_its_row("UserFileIsADirectoryReportInItsRowWithoutOnlcr", 80, 25, false),
+        report_in_its_row("UserFileIsADirectoryReportInItsRow80x24", 80, 24),
+        report_in_its_row("UserFileIsADirectoryReportInItsRow100x30", 100, 30),
+        // GNU screen's TERM values: the black cells are painted, cell by cell.
+        {.name = "TermScreenRowsAboveThePromptAreBlack",
+         .term = "screen",
+         .erases_in_own_colours = true,
+         .posix_only = windows_reads_no_term},
+        {.name = "TermScreenXterm256colorRowsAboveThePromptAreBlack",
+         .term = "screen.xterm-256color",
+         .erases_in_own_colours = true,
+         .posix_only = windows_reads_no_term},
+        // Erasing in the pen's colours, by terminfo or unknown to it.
+        {.name = "TermXtermKeepsItsErases",
+         .also = keeps_its_erases,
+         .posix_only = windows_reads_no_term},
+        {.name = "TermScreenBceKeepsItsErases",
+         .term = "screen-bce",
+         .also = keeps_its_erases,
+         .posix_only = windows_reads_no_term},
+        {.name = "UnknownTermKeepsItsErases",
+         .term = "no-such-terminal",
+         .also = keeps_its_erases,
+         .posix_only = windows_reads_no_term},
+    };
+}
+
+class TerminalRun : public ::testing::TestWithParam<terminal_case> {};
+
+TEST_P(TerminalRun, ShowsExactlyTheDescribedCells) {
+    const terminal_case& c = GetParam();
+    if (c.posix_only) QUENDIX_POSIX_ONLY(c.posix_only);
+    expect_run_shows(c);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminalRun, ::testing::ValuesIn(terminal_cases()),
+                         [](const auto& info) { return info.param.name; });
 
 // The version is one line on a terminal too: nothing cleared, no colour.
 TEST(TerminalVersion, OneLineAndNothingDrawn) {
@@ -259,78 +463,6 @@ TEST(TerminalFailureScreen, SendsAtMost2000Bytes) {
     }
 }
 
-// A terminal that does not know its size (some serial lines report 0 x 0)
-// is taken to be 80 x 25 and gets the screen in colour.
-TEST(TerminalTypicalRun, TerminalWithoutASizeTakenAs80x25) {
-    QUENDIX_POSIX_ONLY("Wine's console keeps a size of its own");
-    struct size_case {
-        int columns;
-        int rows;
-    };
-    for (const size_case size : {size_case{0, 0}, size_case{0, 25}, size_case{80, 0}}) {
-        SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
-        scratch_dir dir;
-        put_sample(dir);
-        const pty_run_result run =
-            run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, size.columns, size.rows);
-        ASSERT_FALSE(run.timed_out);
-        EXPECT_EQ(run.status, 0);
-        vterm_screen term(80, 25);
-        term.feed(run.bytes);
-        EXPECT_TRUE(shows(term, typical_run_screen(), 22));
-        expect_left_usable(term, 22);
-    }
-}
-
-// Another run holds the directory for the whole wait: its message in its
-// colours, in the failures' place.
-TEST(TerminalOtherRun, MessageInItsColours) {
-    QUENDIX_POSIX_ONLY("Wine sees no Linux process holding the new file; the Windows "
-                       "console tests hold it from inside Wine");
-    scratch_dir dir;
-    put_sample(dir);
-    held_directory_lock other_run(dir);
-    ASSERT_TRUE(other_run.held());
-    const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25);
-    other_run.release();
-    ASSERT_FALSE(run.timed_out);
-    EXPECT_EQ(run.status, 1);
-    vterm_screen term(80, 25);
-    term.feed(run.bytes);
-    expected_screen screen;
-    put_other_run_at_banner(screen, "USERINFO.DAT");
-    EXPECT_TRUE(shows(term, screen, 14));
-    expect_left_usable(term, 14);
-}
-
-TEST(TerminalTypicalRun, LargerTerminalShowsTheSameTopLeftAndNothingElse) {
-    scratch_dir dir;
-    put_sample(dir);
-    const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 100, 30);
-    ASSERT_FALSE(run.timed_out);
-    EXPECT_EQ(run.status, 0);
-    vterm_screen term(100, 30);
-    term.feed(run.bytes);
-    EXPECT_TRUE(shows(term, typical_run_screen(), 22));
-    expect_left_usable(term, 22);
-}
-
-// The terminal held a full screen of earlier output, in other colours.
-TEST(TerminalTypicalRun, ClearsWhatWasOnTheTerminalBefore) {
-    scratch_dir dir;
-    put_sample(dir);
-    const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 100, 30);
-    ASSERT_FALSE(run.timed_out);
-    vterm_screen term(100, 30);
-    std::string earlier = "\x1b[0;33;45m";
-    for (int row = 1; row <= 30; ++row)
-        earlier += "\x1b[" + std::to_string(row) + ";1H" + std::string(100, 'x');
-    term.feed(earlier + "\x1b[0m\x1b[30;1H");
-    term.feed(run.bytes);
-    EXPECT_TRUE(shows(term, typical_run_screen(), 22));
-    expect_left_usable(term, 22);
-}
-
 TEST(TerminalTypicalRun, ScrollRegionIsResetAfterTheRun) {
     scratch_dir dir;
     put_sample(dir);
@@ -344,59 +476,6 @@ TEST(TerminalTypicalRun, ScrollRegionIsResetAfterTheRun) {
     term.feed(std::string(10, '\n'));
     EXPECT_EQ(term.cursor_row(), 30);
     EXPECT_TRUE(shows(term, typical_run_screen(), 22, 2));
-}
-
-// Standard error elsewhere: the screen does not depend on it.
-TEST(TerminalErrorStream, TypicalRunDrawsTheSameScreen) {
-    for (const error_stream err : {error_stream::null, error_stream::pipe}) {
-        SCOPED_TRACE(err == error_stream::null ? "stderr on /dev/null" : "stderr on a pipe");
-        scratch_dir dir;
-        put_sample(dir);
-        const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25, err);
-        ASSERT_FALSE(run.timed_out);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.err, "");
-        vterm_screen term(80, 25);
-        term.feed(run.bytes);
-        EXPECT_TRUE(shows(term, typical_run_screen(), 22));
-        expect_left_usable(term, 22);
-    }
-}
-
-// USERINFO.DAT is a directory, so the "Program Return" report comes between
-// "Cannot open USERINFO.DAT" and "Program Aborting": on the terminal in its
-// own row at column 20, placed by the program whatever the terminal does with
-// a line feed, and never right of column 80.
-TEST(TerminalErrorStream, ReportInItsRowOnEveryTerminal) {
-    struct report_case {
-        const char* name;
-        int columns;
-        int rows;
-        bool newline_returns;
-    };
-    const report_case cases[] = {
-        {"80 x 25", 80, 25, true},
-        {"without ONLCR", 80, 25, false},
-        {"80 x 24", 80, 24, true},
-        {"100 x 30", 100, 30, true},
-    };
-    expected_screen screen;
-    put_file_failure(screen, 10, U"Cannot open ", "USERINFO.DAT",
-                     U"Program Return: " + directory_error());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        scratch_dir dir;
-        std::filesystem::create_directory(dir / "USERINFO.DAT");
-        const pty_run_result run =
-            run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, c.columns, c.rows,
-                               error_stream::terminal, c.newline_returns);
-        ASSERT_FALSE(run.timed_out);
-        EXPECT_EQ(run.status, 1);
-        vterm_screen term(c.columns, c.rows);
-        term.feed(run.bytes);
-        EXPECT_TRUE(shows(term, screen, 15));
-        expect_left_usable(term, 15);
-    }
 }
 
 // What the terminal showed before the run goes up into its scrollback, in
@@ -800,74 +879,6 @@ TEST(TerminalCharset, PipeGetsUtf8InAnyLocale) {
             run_on_pty(dir.path(), argv, 80, 25, error_stream::terminal, true, "xterm", terminal);
         ASSERT_FALSE(run.timed_out);
         expect_plain_text(run.bytes, typical_run_screen());
-    }
-}
-
-// A terminal whose erases fill with its own background, as GNU screen's do
-// by default. libvterm fills with the pen's, so each erase reaches it with
-// the default background and the pen is put back after it.
-std::string as_erasing_in_own_colours(const std::string& bytes) {
-    std::string out;
-    std::string pen = "\x1b[0m";
-    for (std::size_t i = 0; i < bytes.size();) {
-        std::size_t end = i + 2;
-        if (bytes.compare(i, 2, "\x1b[") == 0) {
-            while (end < bytes.size() &&
-                   ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';'))
-                ++end;
-        }
-        if (bytes.compare(i, 2, "\x1b[") != 0 || end >= bytes.size()) {
-            out += bytes[i++];
-            continue;
-        }
-        const std::string sequence = bytes.substr(i, end + 1 - i);
-        const char final_byte = bytes[end];
-        if (final_byte == 'm') pen = sequence;
-        if (final_byte == 'X' || final_byte == 'K' || final_byte == 'J')
-            out += "\x1b[49m" + sequence + pen;
-        else
-            out += sequence;
-        i = end + 1;
-    }
-    return out;
-}
-
-// GNU screen's TERM values: the black cells are painted, cell by cell.
-TEST(TerminalWithoutBackColourErase, RowsAboveThePromptAreBlack) {
-    QUENDIX_POSIX_ONLY("the Windows console does not look at TERM");
-    for (const std::string term : {"screen", "screen.xterm-256color"}) {
-        SCOPED_TRACE("TERM=" + term);
-        scratch_dir dir;
-        put_sample(dir);
-        const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25,
-                                                      error_stream::terminal, true, term);
-        ASSERT_FALSE(run.timed_out);
-        EXPECT_EQ(run.status, 0);
-        vterm_screen shown(80, 25);
-        shown.feed(as_erasing_in_own_colours(run.bytes));
-        EXPECT_TRUE(shows(shown, typical_run_screen(), 22));
-        expect_left_usable(shown, 22);
-    }
-}
-
-// Terminals that erase in the pen's colours, by terminfo or unknown to it,
-// keep getting one erase a row, which a terminal without it would fill with
-// its own colours.
-TEST(TerminalWithoutBackColourErase, OthersKeepTheirErases) {
-    QUENDIX_POSIX_ONLY("the Windows console does not look at TERM");
-    for (const std::string term : {"xterm", "screen-bce", "no-such-terminal"}) {
-        SCOPED_TRACE("TERM=" + term);
-        scratch_dir dir;
-        put_sample(dir);
-        const pty_run_result run = run_quendix_on_pty(dir.path(), {"V-SYSOP", "45"}, 80, 25,
-                                                      error_stream::terminal, true, term);
-        ASSERT_FALSE(run.timed_out);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_NE(run.bytes.find("\x1b[80X"), std::string::npos);
-        EXPECT_LE(run.bytes.size(), 2000u);
-        vterm_screen shown(80, 25);
-        shown.feed(run.bytes);
-        EXPECT_TRUE(shows(shown, typical_run_screen(), 22));
     }
 }
 
