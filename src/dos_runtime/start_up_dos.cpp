@@ -136,9 +136,13 @@ void set_vector(std::uint8_t interrupt, void (*handler)()) {
 extern "C" [[noreturn]] void quendix_dos_start() {
     for (char* p = __bss_start; p < _end; ++p) *p = 0;
     // DOS 3.0's calls: create a new file, open with sharing modes, the
-    // extended error. DOS restores both vectors when the program ends.
-    if ((quendix::dos::int21(quendix::dos::registers{0x3000}).ax & 0xFF) < 3)
-        end_with("QUENDIX needs DOS 3.0 or later\r\n$");
+    // extended error; and 3.1's "fail" from a critical error's handler,
+    // which 3.0 takes as "abort", ending the run half-way. DOS restores both
+    // vectors when the program ends.
+    const std::uint16_t version = quendix::dos::int21(quendix::dos::registers{0x3000}).ax;
+    const int major = version & 0xFF;
+    const int minor = version >> 8;
+    if (major < 3 || (major == 3 && minor < 10)) end_with("QUENDIX needs DOS 3.1 or later\r\n$");
     set_vector(0x24, quendix_on_critical_error);
     set_vector(0x23, quendix_on_break);
     std::uint16_t stack_pointer;

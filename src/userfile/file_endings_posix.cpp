@@ -20,7 +20,9 @@ void set_up_file_endings() {
     // like any other failed write, instead of killing the run half-way.
     signal(SIGXFSZ, SIG_IGN);
     set_ending_hook(remove_unfinished_files);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // SIGABRT: the end of an exception nothing caught (such as memory
+    // running out).
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) {
         // One ignored when we started (nohup) stays ignored.
         struct sigaction was {};
         if (sigaction(signal, nullptr, &was) != 0 || was.sa_handler == SIG_IGN) continue;
@@ -30,6 +32,8 @@ void set_up_file_endings() {
         sigaddset(&ours.sa_mask, SIGINT);
         sigaddset(&ours.sa_mask, SIGTERM);
         sigaddset(&ours.sa_mask, SIGHUP);
+        sigaddset(&ours.sa_mask, SIGQUIT);
+        sigaddset(&ours.sa_mask, SIGABRT);
         sigaction(signal, &ours, nullptr);
     }
 }

@@ -120,6 +120,10 @@ kept_as keep_as_backup(const char* user_file, file_handle opened, const char* ba
 // Whether `name` is another name of the open file (not a link to it).
 bool is_name_of(file_handle opened, const char* name);
 
+// A plain rename, which replaces no file: where the user file was moved
+// to the backup's name (DOS) and the install failed, it goes back.
+bool move_back(const char* backup, const char* user_file);
+
 // Puts the open file `from`, which must be named `from_name`, in the place
 // of `to` in one step, replacing it; on Windows through the handle itself.
 bool replace_file(file_handle from, const char* from_name, const char* to);

@@ -305,4 +305,8 @@ bool sync_current_directory() {
     return true;
 }
 
+bool move_back(const char* backup, const char* user_file) {
+    return rename(backup, user_file);
+}
+
 } // namespace quendix::fs

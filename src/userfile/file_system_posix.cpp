@@ -582,4 +582,9 @@ bool sync_current_directory() {
     return synced;
 }
 
+bool move_back(const char* backup, const char* user_file) {
+    // No file is moved away here (the backup is a second name or a copy).
+    return renameat2(AT_FDCWD, backup, AT_FDCWD, user_file, RENAME_NOREPLACE) == 0;
+}
+
 } // namespace quendix::fs

@@ -378,10 +378,16 @@ bool holds_bytes_of(const char* name, file_handle file, bool same_mode) {
     return same;
 }
 
-bool remove_if_same(const char*, file_handle file) {
+bool remove_if_same(const char* name, file_handle file) {
     // Through our own handle: whatever else has come under the name since
     // is not touched. It goes when the handle is closed, at the latest as
-    // the process ends.
+    // the process ends. A file that has left its name (renamed in as the
+    // user file an instant before a Ctrl-C) is no longer unfinished; the
+    // backup copy being made is registered without a name.
+    BY_HANDLE_FILE_INFORMATION ours{};
+    if (*name != '\0' &&
+        !(GetFileInformationByHandle(native(file), &ours) && names_file(wide_name(name), ours)))
+        return false;
     return delete_through(native(file));
 }
 
@@ -452,8 +458,10 @@ bool replace_file(file_handle from, const char*, const char* to) {
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(name_bytes);
     std::memcpy(rename->FileName, static_cast<const wchar_t*>(target), name_bytes);
-    return SetFileInformationByHandle(native(from), FileRenameInfo, rename, sizeof buffer) &&
-           (FlushFileBuffers(native(from)) || not_supported_here(GetLastError()));
+    // On the disk before the rename: once renamed, the file is the user
+    // file, and a failure then would have the failure ending remove it.
+    if (!FlushFileBuffers(native(from)) && !not_supported_here(GetLastError())) return false;
+    return SetFileInformationByHandle(native(from), FileRenameInfo, rename, sizeof buffer);
 }
 
 bool sync_current_directory() {
@@ -461,6 +469,11 @@ bool sync_current_directory() {
     // writing; the write-through move is then all there is.
     if (flush_by_name(L".", FILE_FLAG_BACKUP_SEMANTICS)) return true;
     return GetLastError() == ERROR_ACCESS_DENIED;
+}
+
+bool move_back(const char* backup, const char* user_file) {
+    // No file is moved away here (the backup is a second name or a copy).
+    return MoveFileW(wide_name(backup), wide_name(user_file));
 }
 
 } // namespace quendix::fs

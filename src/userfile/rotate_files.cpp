@@ -22,6 +22,7 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
         abort_on_changed_file(con, startup_attribute, names.new_file);
     // A backup that is the user file under a second name (as a run ended
     // between its backup link and the install leaves it) is kept already.
+    bool moved_away = false;
     if (!fs::is_name_of(user_file, names.backup)) {
         if (fs::entry_exists(names.backup) && !fs::remove_file(names.backup))
             abort_on_file(con, startup_attribute, "Cannot delete ", names.backup,
@@ -30,9 +31,26 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
         // The old file is kept under the backup's name (a second name, or a
         // copy on the disk) before the new one replaces it in a single step,
         // so that the user file stays present throughout.
-        if (fs::keep_as_backup(names.user_file, user_file, names.backup) == fs::kept_as::failed)
+        const fs::kept_as kept = fs::keep_as_backup(names.user_file, user_file, names.backup);
+        if (kept == fs::kept_as::failed)
             abort_on_file(con, startup_attribute, "Cannot rename ", names.user_file,
                           last_error_number());
+        moved_away = kept == fs::kept_as::renamed;
+    }
+    if (moved_away) {
+        // DOS: the user file's name is free, and one program runs at a
+        // time. Nothing stands between the two renames, and where the
+        // install fails the old file goes back under its name.
+        fs::close_file(user_file);
+        if (!fs::replace_file(new_file, names.new_file, names.user_file)) {
+            const int error = last_error_number();
+            fs::move_back(names.backup, names.user_file);
+            abort_on_file(con, startup_attribute, "Cannot rename ", names.new_file, error);
+        }
+        fs::hand_over(new_file);
+        fs::sync_current_directory();
+        fs::close_file(new_file);
+        return;
     }
     // The second name is given by name: whatever was put under the user
     // file's name since the read is no backup of what this run replaces.

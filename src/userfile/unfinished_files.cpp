@@ -38,9 +38,11 @@ void hand_over(file_handle file) {
 void remove_unfinished_files() {
     for (slot& s : slots) {
         if (s.in_use == 0) continue;
-        s.in_use = 0;
-        std::atomic_signal_fence(std::memory_order_seq_cst);
+        // Removed before the slot is freed: a signal in between removes it
+        // again, which finds nothing to remove.
         remove_if_same(s.name, s.file);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        s.in_use = 0;
     }
 }
 

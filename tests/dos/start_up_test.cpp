@@ -76,22 +76,29 @@ TEST(DosStartUp, ProcessorTestRunsOnAn8086) {
     EXPECT_TRUE(exits_with_1);
 }
 
-// DOS 2 has neither "create new file" nor sharing modes: the run says so
-// and ends before it looks at a file.
+// DOS 2 has neither "create new file" nor sharing modes, and DOS 3.0 takes
+// a critical error's "fail" as "abort": the run says so and ends before it
+// looks at a file.
 TEST(DosStartUp, OlderDosIsRefused) {
-    scratch_dir dir;
-    put_sample(dir);
+    scratch_dir dirs[2];
     dosbox_session dosbox;
-    const std::size_t run =
-        dosbox.add_run(dir, {"V-SYSOP", "45"}, {"VER SET 2 11"}, {"VER SET 5 0"});
+    std::size_t runs[2];
+    const char* versions[2] = {"VER SET 2 11", "VER SET 3 0"};
+    for (int i = 0; i < 2; ++i) {
+        put_sample(dirs[i]);
+        runs[i] = dosbox.add_run(dirs[i], {"V-SYSOP", "45"}, {versions[i]}, {"VER SET 5 0"});
+    }
     ASSERT_TRUE(dosbox.run()) << dosbox.failure();
     expected_screen screen;
     for (int row = 1; row <= 25; ++row) screen.put(1, row, std::u32string(80, U' '));
-    screen.put(1, 1, U"QUENDIX needs DOS 3.0 or later", colour::light_grey);
-    EXPECT_EQ(dosbox.result(run).status, 1);
-    EXPECT_TRUE(shows(dosbox.result(run), screen, 2));
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"USERINFO.DAT"});
-    EXPECT_EQ(dir.read("USERINFO.DAT"), sample_text());
+    screen.put(1, 1, U"QUENDIX needs DOS 3.1 or later", colour::light_grey);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(versions[i]);
+        EXPECT_EQ(dosbox.result(runs[i]).status, 1);
+        EXPECT_TRUE(shows(dosbox.result(runs[i]), screen, 2));
+        EXPECT_EQ(dirs[i].names(), std::vector<std::string>{"USERINFO.DAT"});
+        EXPECT_EQ(dirs[i].read("USERINFO.DAT"), sample_text());
+    }
 }
 
 } // namespace

@@ -20,7 +20,7 @@ namespace {
 class SignalMidway : public ::testing::TestWithParam<int> {};
 
 TEST_P(SignalMidway, LeavesNoNewFile) {
-    QUENDIX_POSIX_ONLY("SIGHUP, SIGINT and SIGTERM are POSIX's");
+    QUENDIX_POSIX_ONLY("these signals are POSIX's");
     scratch_dir dir;
     {
         // Line 3 of 400 MB: the copy takes long enough to be caught in it.
@@ -57,9 +57,13 @@ TEST_P(SignalMidway, LeavesNoNewFile) {
     EXPECT_EQ(std::filesystem::file_size(dir / "USERINFO.DAT"), before);
 }
 
-// The hang-up of a link that drops; Ctrl-C and SIGTERM take the same
-// handler, and cost a minute each here.
-INSTANTIATE_TEST_SUITE_P(Signals, SignalMidway, ::testing::Values(SIGHUP),
-                         [](const auto&) { return std::string("HangUp"); });
+// The hang-up of a link that drops, Ctrl-\ (SIGQUIT) and the abort that ends an
+// exception nothing caught; Ctrl-C and SIGTERM take the same handler.
+INSTANTIATE_TEST_SUITE_P(Signals, SignalMidway, ::testing::Values(SIGHUP, SIGQUIT, SIGABRT),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGHUP    ? "HangUp"
+                                                : info.param == SIGQUIT ? "Quit"
+                                                                        : "Abort");
+                         });
 
 } // namespace

@@ -312,6 +312,40 @@ struct mounts_case {
     int at_once;
 };
 
+// Each name as a run on that side gives it, and as a descriptor's path
+// tells it: what strace is to watch there.
+std::vector<std::string> names_on_side(const two_machines& m, int side,
+                                       const std::vector<const char*>& names) {
+    std::vector<std::string> watched;
+    for (const char* name : names) {
+        watched.push_back(name);
+        watched.push_back((m.side(side) / name).string());
+    }
+    return watched;
+}
+
+// Until the run started meanwhile has made its new file (10 s at most).
+void wait_for_new_file(const two_machines& m) {
+    const auto deadline = clock_type::now() + std::chrono::seconds(10);
+    while (!std::filesystem::exists(m.board() / "USERINFO.NEW") && clock_type::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// A run on side a held up by the faults given, and, once it has made its
+// new file, a run on side b: both must be in the chain.
+void expect_slow_and_other_chained(const two_machines& m, const std::vector<std::string>& watched,
+                                   const std::vector<injection>& faults) {
+    one_run slow{{"SLOW-LEVEL", "1"}, {}};
+    std::jthread first([&] {
+        slow.result = run_quendix(m.side(0), {"SLOW-LEVEL", "1"}, strace_watching(watched, faults));
+    });
+    wait_for_new_file(m);
+    one_run other{{"OTHER-LEVEL", "2"}, run_quendix(m.side(1), {"OTHER-LEVEL", "2"})};
+    first.join();
+    tally t;
+    for (const auto& problem : chain_problems(m, {slow, other}, t)) ADD_FAILURE() << problem;
+}
+
 class SharedMounts : public ::testing::TestWithParam<mounts_case> {};
 
 TEST_P(SharedMounts, RunsOnBothSidesTakeTurns) {
@@ -377,12 +411,7 @@ TEST_P(SharedMounts, KilledRunIsTakenOverFromTheOtherSide) {
     if (c.at_once != 1) GTEST_SKIP() << "one kind of mount is enough once";
     const two_machines m(c.kind);
     if (!m.failure().empty()) GTEST_SKIP() << m.failure();
-    // Each name as the run gives it, and as a descriptor's path tells it.
-    std::vector<std::string> watched;
-    for (const char* name : {"USERINFO.NEW", "USERINFO.DAT", "USERINFO.BAK"}) {
-        watched.push_back(name);
-        watched.push_back((m.side(0) / name).string());
-    }
+    const auto watched = names_on_side(m, 0, {"USERINFO.NEW", "USERINFO.DAT", "USERINFO.BAK"});
     const std::vector<std::pair<const char*, injection>> steps{
         {"new file made", {calls::change_mode, "signal=KILL", "1"}},
         {"new file written", {calls::force_to_disk, "signal=KILL", "1"}},
@@ -416,28 +445,13 @@ TEST_P(SharedMounts, DelayedStepsDoNoDamage) {
     if (c.at_once != 1) GTEST_SKIP() << "one kind of mount is enough once";
     const two_machines m(c.kind);
     if (!m.failure().empty()) GTEST_SKIP() << m.failure();
-    std::vector<std::string> watched;
-    for (const char* name : {"USERINFO.NEW", "USERINFO.DAT"}) {
-        watched.push_back(name);
-        watched.push_back((m.side(0) / name).string());
-    }
+    const auto watched = names_on_side(m, 0, {"USERINFO.NEW", "USERINFO.DAT"});
     for (const auto& fault : {injection{calls::change_mode, "delay_enter=2000000", "1"},
                               injection{calls::rename, "delay_enter=2000000", "1"}}) {
         SCOPED_TRACE(fault.call.what);
         m.board_dir().write("board/USERINFO.DAT", sample_text());
         std::filesystem::remove(m.board() / "USERINFO.BAK");
-        one_run slow{{"SLOW-LEVEL", "1"}, {}};
-        std::jthread first([&] {
-            slow.result =
-                run_quendix(m.side(0), {"SLOW-LEVEL", "1"}, strace_watching(watched, {fault}));
-        });
-        const auto deadline = clock_type::now() + std::chrono::seconds(10);
-        while (!std::filesystem::exists(m.board() / "USERINFO.NEW") && clock_type::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        one_run other{{"OTHER-LEVEL", "2"}, run_quendix(m.side(1), {"OTHER-LEVEL", "2"})};
-        first.join();
-        tally t;
-        for (const auto& problem : chain_problems(m, {slow, other}, t)) ADD_FAILURE() << problem;
+        expect_slow_and_other_chained(m, watched, {fault});
     }
 }
 
@@ -450,27 +464,13 @@ TEST_P(SharedMounts, RunHeldUpBeforeItsInstallKeepsItsTurn) {
     if (c.at_once != 1) GTEST_SKIP() << "one kind of mount is enough once";
     const two_machines m(c.kind);
     if (!m.failure().empty()) GTEST_SKIP() << m.failure();
-    std::vector<std::string> watched;
-    for (const char* name : {"USERINFO.NEW", "USERINFO.DAT", "USERINFO.BAK"}) {
-        watched.push_back(name);
-        watched.push_back((m.side(0) / name).string());
-    }
+    const auto watched = names_on_side(m, 0, {"USERINFO.NEW", "USERINFO.DAT", "USERINFO.BAK"});
     // Three seconds at the backup's link, one and a half at the rename:
     // four and a half since the file last changed by its writes.
     const std::vector<injection> held{{calls::link, "delay_enter=3000000", "1"},
                                       {calls::rename, "delay_enter=1500000", "1"}};
     m.board_dir().write("board/USERINFO.DAT", sample_text());
-    one_run slow{{"SLOW-LEVEL", "1"}, {}};
-    std::jthread first([&] {
-        slow.result = run_quendix(m.side(0), {"SLOW-LEVEL", "1"}, strace_watching(watched, held));
-    });
-    const auto deadline = clock_type::now() + std::chrono::seconds(10);
-    while (!std::filesystem::exists(m.board() / "USERINFO.NEW") && clock_type::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    one_run other{{"OTHER-LEVEL", "2"}, run_quendix(m.side(1), {"OTHER-LEVEL", "2"})};
-    first.join();
-    tally t;
-    for (const auto& problem : chain_problems(m, {slow, other}, t)) ADD_FAILURE() << problem;
+    expect_slow_and_other_chained(m, watched, held);
 }
 
 // Held up for longer than the others' patience, a run has lost its turn:
@@ -498,13 +498,8 @@ TEST_P(SharedMounts, RunHeldUpPastThePatienceClaimsNoInstall) {
                {"USERINFO.NEW", "USERINFO.DAT"},
                {calls::rename, "delay_enter=6000000", "1"}}}) {
         SCOPED_TRACE(h.where);
-        std::vector<std::string> held_watch;
-        for (const char* name : h.names) {
-            held_watch.push_back(name);
-            held_watch.push_back((m.side(0) / name).string());
-        }
-        const std::vector<std::string> last_watch{"USERINFO.NEW",
-                                                  (m.side(1) / "USERINFO.NEW").string()};
+        const auto held_watch = names_on_side(m, 0, h.names);
+        const auto last_watch = names_on_side(m, 1, {"USERINFO.NEW"});
         m.board_dir().write("board/USERINFO.DAT", sample_text());
         std::filesystem::remove(m.board() / "USERINFO.BAK");
         // Values of one length: files of one size.
@@ -514,9 +509,7 @@ TEST_P(SharedMounts, RunHeldUpPastThePatienceClaimsNoInstall) {
             runs[0].result =
                 run_quendix(m.side(0), {"HELD-LEVEL", "1"}, strace_watching(held_watch, {h.fault}));
         });
-        const auto deadline = clock_type::now() + std::chrono::seconds(10);
-        while (!std::filesystem::exists(m.board() / "USERINFO.NEW") && clock_type::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        wait_for_new_file(m);
         // Takes the turn over after the patience and installs its own file.
         runs[1].result = run_quendix(m.side(1), {"TAKE-LEVEL", "2"});
         // Holds the name with its file written when the held run goes on.
@@ -563,11 +556,7 @@ TEST_P(SharedMounts, NewFileSwappedFromTheOtherSideIsNoSuccess) {
     struct stat user_file {};
     ASSERT_EQ(stat((m.board() / "USERINFO.DAT").c_str(), &user_file), 0);
     ASSERT_EQ(chmod((m.board() / "OTHER.NEW").c_str(), user_file.st_mode & 07777), 0);
-    std::vector<std::string> watched;
-    for (const char* name : {"USERINFO.NEW", "USERINFO.DAT"}) {
-        watched.push_back(name);
-        watched.push_back((m.side(0) / name).string());
-    }
+    const auto watched = names_on_side(m, 0, {"USERINFO.NEW", "USERINFO.DAT"});
     const std::vector<injection> slow_rename{{calls::rename, "delay_enter=1500000", "1"}};
     bool swapped = false;
     std::jthread other_machine([&] {

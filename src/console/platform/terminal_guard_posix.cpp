@@ -43,7 +43,7 @@ volatile std::sig_atomic_t stop_asked = 0;    // came during a burst
 volatile std::sig_atomic_t ending_now = 0;
 volatile std::sig_atomic_t continued = 0;
 
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 
 void fence() {
     std::atomic_signal_fence(std::memory_order_seq_cst);
