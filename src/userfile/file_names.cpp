@@ -2,6 +2,7 @@
 
 #include "userfile/file_system.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -18,10 +19,17 @@ const user_file_names* look_for_user_file() {
 
 const user_file_names* find_user_file() {
     if (const user_file_names* found = look_for_user_file()) return found;
-    // Seen through a FUSE mount while another machine replaces it, the name
-    // can be missing for an instant: one more look before it counts.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return look_for_user_file();
+    // Seen through a FUSE or network mount while another machine replaces
+    // it, the name can be missing for a moment, longer on a loaded machine:
+    // there, looks for most of a second before it counts; elsewhere one.
+    const int looks = fs::turn_kept_while_running() ? 1 : 7;
+    auto pause = std::chrono::milliseconds(20);
+    for (int look = 0; look < looks; ++look) {
+        std::this_thread::sleep_for(pause);
+        if (const user_file_names* found = look_for_user_file()) return found;
+        pause = std::min(pause * 2, std::chrono::milliseconds(200));
+    }
+    return nullptr;
 }
 
 } // namespace quendix
