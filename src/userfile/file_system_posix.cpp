@@ -239,6 +239,13 @@ bool local_file_system(const char* path) {
     }
 }
 
+// The current directory's file system, asked once: the directory stays the
+// same for the whole run, and several checks of the install ask again.
+bool here_is_local() {
+    static const bool local = local_file_system(".");
+    return local;
+}
+
 // FNV-1a, 64 bits.
 void mix_in(std::uint64_t& digest, const char* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
@@ -290,7 +297,7 @@ bool digest_of(const char* name, std::uint64_t& digest) {
     digest = 14695981039346656037ull;
     // On this machine's own disks the inode and its data's change time tell
     // it without reading a byte (a hole of a GiB, say).
-    if (local_file_system(".")) {
+    if (here_is_local()) {
         struct stat st {};
         if (lstat(name, &st) != 0 || !S_ISREG(st.st_mode)) return false;
         const std::uint64_t seen[] = {static_cast<std::uint64_t>(st.st_dev),
@@ -342,7 +349,7 @@ leftover look_at_leftover(const char* name, file_sight& sight) {
         return leftover::planted;
     }
     sight = sight_of(st);
-    if (!local_file_system(".")) return leftover::unsure;
+    if (!here_is_local()) return leftover::unsure;
     // Opened only to ask for its lock, on this machine's own disk, where an
     // open file stops nobody's rename.
     const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -366,7 +373,7 @@ bool remove_if_unchanged(const char* name, const file_sight& sight) {
 }
 
 bool turn_kept_while_running() {
-    return local_file_system(".");
+    return here_is_local();
 }
 
 bool touch_file(file_handle file) {
@@ -456,7 +463,7 @@ bool holds_bytes_of(const char* name, file_handle file, bool same_mode) {
     // ours. A path-based FUSE file system gives a name's next file the
     // inode number of the last one, so there only the bytes tell (the size
     // and the mode first).
-    const bool trusted = local_file_system(".");
+    const bool trusted = here_is_local();
     if (trusted) {
         struct stat named {};
         if (lstat(name, &named) != 0 || !S_ISREG(named.st_mode)) return false;
