@@ -196,6 +196,7 @@ void terminal_backend::draw_changes(piece& out, const screen& model) {
     }
     for (int row = 1; row <= model.rows(); ++row) {
         const screen::columns span = shown_.take_row(model, row);
+        if (span.first > span.last) continue;
         int column = shown_.first_difference(model, row, span.first, span.last);
         bool drawn = false;
         while (column <= span.last) {

@@ -24,16 +24,10 @@ std::size_t first_control(const char* bytes, std::size_t n) {
     return i;
 }
 
-// The same 16-bit value in n places, by copies that double each time: a
-// fill of 16-bit values goes one at a time otherwise.
+// The same 16-bit value in n places, several stores an iteration.
 void fill_attrs(std::uint16_t* to, std::size_t n, std::uint16_t value) {
-    if (n == 0) return;
-    to[0] = value;
-    for (std::size_t done = 1; done < n;) {
-        const std::size_t k = std::min(done, n - done);
-        std::memcpy(to + done, to, k * sizeof *to);
-        done += k;
-    }
+#pragma GCC unroll 4
+    for (std::size_t i = 0; i < n; ++i) to[i] = value;
 }
 
 // A short run of one 16-bit value, four to a store.
@@ -132,18 +126,20 @@ void screen::scroll_up() {
 }
 
 int screen::row_length(int row) const {
+    // Only the columns written since the last clear can hold a character.
+    const span s = touched_[static_cast<std::size_t>(row - 1)];
+    const char* chars = row_chars(row).data();
+    const int start = s.first - 1;
+    int end = s.last;
     // Eight cells at a time from the end: a blank (0x20) or a NUL leaves
     // nothing but bit 5 once 0x20 is taken away.
-    const char* chars = row_chars(row).data();
-    static_assert(screen_columns % 8 == 0);
-    for (int end = screen_columns; end > 0; end -= 8) {
+    for (; end - start >= 8; end -= 8) {
         std::uint64_t word;
         std::memcpy(&word, chars + end - 8, sizeof word);
-        if (((word ^ 0x2020202020202020u) & 0xDFDFDFDFDFDFDFDFu) == 0) continue;
-        while (is_blank(static_cast<std::uint8_t>(chars[end - 1]))) --end;
-        return end;
+        if (((word ^ 0x2020202020202020u) & 0xDFDFDFDFDFDFDFDFu) != 0) break;
     }
-    return 0;
+    while (end > start && is_blank(static_cast<std::uint8_t>(chars[end - 1]))) --end;
+    return end > start ? end : 0;
 }
 
 int screen::last_used_row() const {
