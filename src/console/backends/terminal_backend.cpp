@@ -91,6 +91,36 @@ constexpr std::size_t burst_capacity = 4096;
 // Gaps up to this many cells are filled with blanks instead of a cursor move.
 constexpr int short_gap = 5;
 
+// Each row's move to its first column and erase of its 80 cells, for rows 1
+// to 25 one after the other: made by the compiler, sent in one copy.
+class row_erases {
+  public:
+    constexpr row_erases() {
+        std::size_t at = 0;
+        for (int row = 1; row <= screen_rows; ++row) {
+            start_[row - 1] = at;
+            for (const char c : std::string_view("\x1b[")) text_[at++] = c;
+            if (row >= 10) text_[at++] = static_cast<char>('0' + row / 10);
+            text_[at++] = static_cast<char>('0' + row % 10);
+            for (const char c : std::string_view(";1H\x1b[80X")) text_[at++] = c;
+        }
+        start_[screen_rows] = at;
+    }
+    // Those of rows 1 to `rows`; without the first move where the cursor is
+    // at the first row's start already.
+    std::string_view up_to(int rows, bool at_first_row) const {
+        const std::size_t from = at_first_row ? std::string_view("\x1b[1;1H").size() : 0;
+        return {text_ + from, start_[static_cast<std::size_t>(rows)] - from};
+    }
+    static constexpr std::size_t most = 12 * screen_rows;
+
+  private:
+    char text_[most]{};
+    std::size_t start_[screen_rows + 1]{};
+};
+
+constexpr row_erases erases_of_rows;
+
 } // namespace
 
 void terminal_backend::change_pen(piece& s, text_attr attr) {
@@ -175,19 +205,13 @@ void terminal_backend::draw_changes(piece& out, const screen& model) {
         // erase, which fills with the pen's background; the rest stays the
         // terminal's. Where erases take the terminal's own colours, blanks.
         set_pen(out, model.cleared_with());
-        for (int row = 1; row <= model.rows(); ++row) {
-            if (erases_in_colour_) {
-                // Each row's move and erase in one step.
-                out.room(16);
-                if (column_ != 1 || row_ != row) {
-                    out.add("\x1b[");
-                    out.add_number(row);
-                    out.add(";1H");
-                }
-                out.add(std::string_view("\x1b[80X"));
-                column_ = 1;
-                row_ = row;
-            } else {
+        if (erases_in_colour_) {
+            out.room(row_erases::most);
+            out.add(erases_of_rows.up_to(model.rows(), column_ == 1 && row_ == 1));
+            column_ = 1;
+            row_ = model.rows();
+        } else {
+            for (int row = 1; row <= model.rows(); ++row) {
                 move_to(out, 1, row);
                 out.add(screen_columns, ' ');
                 column_ = 0; // the wrap is pending
