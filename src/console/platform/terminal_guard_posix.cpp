@@ -2,6 +2,7 @@
 
 #include "console/ending.hpp"
 #include "console/platform/die_of_signal.hpp"
+#include "console/platform/ending_signals.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -42,8 +43,6 @@ volatile std::sig_atomic_t ending_signal = 0; // came during a burst
 volatile std::sig_atomic_t stop_asked = 0;    // came during a burst
 volatile std::sig_atomic_t ending_now = 0;
 volatile std::sig_atomic_t continued = 0;
-
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 
 void fence() {
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -251,11 +250,9 @@ void take(int fd) {
     // One handler at a time: an ending is not stopped half way, nor a stop ended.
     sigset_t one_at_a_time;
     sigemptyset(&one_at_a_time);
-    for (const int signal : ending_signals) sigaddset(&one_at_a_time, signal);
-    sigaddset(&one_at_a_time, SIGTSTP);
-    // No SA_RESTART: a write blocked on the terminal returns to be ended.
-    for (const int signal : ending_signals)
-        catch_signal(signal, guard_on_ending_signal, 0, one_at_a_time);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT, SIGTSTP})
+        sigaddset(&one_at_a_time, signal);
+    ending_signals::hand_to(guard_on_ending_signal);
     catch_signal(SIGTSTP, guard_on_stop, SA_RESTART, one_at_a_time);
     catch_signal(SIGCONT, guard_on_continue, SA_RESTART, one_at_a_time);
     // Only now: an ending from here on puts the echo back.
