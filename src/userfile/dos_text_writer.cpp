@@ -13,7 +13,7 @@ bool dos_text_writer::fail() {
 bool dos_text_writer::flush() {
     if (failed_) return false;
     if (!fs::claim_room(file_, pending_size_, room_) ||
-        !write_all(file_, {pending_.get(), pending_size_}))
+        !write_all(file_, {pending_.data(), pending_size_}))
         return fail();
     pending_size_ = 0;
     return true;
@@ -23,12 +23,12 @@ bool dos_text_writer::put(std::string_view bytes) {
     // Whole buffers go out, however the text came in.
     while (pending_size_ + bytes.size() >= buffer_size) {
         const std::size_t room = buffer_size - pending_size_;
-        std::memcpy(pending_.get() + pending_size_, bytes.data(), room);
+        std::memcpy(pending_.data() + pending_size_, bytes.data(), room);
         pending_size_ = buffer_size;
         bytes.remove_prefix(room);
         if (!flush()) return false;
     }
-    if (!bytes.empty()) std::memcpy(pending_.get() + pending_size_, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(pending_.data() + pending_size_, bytes.data(), bytes.size());
     pending_size_ += bytes.size();
     return true;
 }
@@ -41,7 +41,7 @@ bool dos_text_writer::write(std::string_view text) {
         // A line and its line end fit in the buffer as a rule: copied
         // straight in.
         if (pending_size_ + run.size() + 2 < buffer_size) {
-            if (!run.empty()) std::memcpy(pending_.get() + pending_size_, run.data(), run.size());
+            if (!run.empty()) std::memcpy(pending_.data() + pending_size_, run.data(), run.size());
             pending_size_ += run.size();
             if (line_feed == std::string_view::npos) return true;
             pending_[pending_size_++] = '\r';

@@ -1,10 +1,9 @@
 #pragma once
-#include "userfile/file_buffer_size.hpp"
+#include "userfile/file_buffer.hpp"
 #include "userfile/file_system.hpp"
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 namespace quendix {
@@ -18,7 +17,7 @@ class dos_text_writer {
     // Bytes go to the file in writes of this size.
     static constexpr std::size_t buffer_size = file_buffer_size;
 
-    explicit dos_text_writer(file_handle file) : file_(file), pending_(new char[buffer_size]) {}
+    explicit dos_text_writer(file_handle file) : file_(file) {}
     dos_text_writer(const dos_text_writer&) = delete;
     dos_text_writer& operator=(const dos_text_writer&) = delete;
     ~dos_text_writer() { close_unforced(); }
@@ -40,8 +39,7 @@ class dos_text_writer {
     bool fail();
 
     file_handle file_;
-    // On the heap: its pages are touched only as far as the text reaches.
-    std::unique_ptr<char[]> pending_;
+    file_buffer pending_;
     std::size_t pending_size_ = 0;
     // What the file may grow by before its file system's space is looked at.
     std::uint64_t room_ = 0;

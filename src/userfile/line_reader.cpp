@@ -34,7 +34,7 @@ dos_line_reader::outcome dos_line_reader::read_chunk(std::string_view& chunk) {
     for (;;) {
         if (start_ == end_) {
             if (at_end_) return outcome::end_of_data;
-            const long n = fs::read_some(file_, buffer_.get(), buffer_size);
+            const long n = fs::read_some(file_, buffer_.data(), buffer_size);
             if (n < 0) {
                 error_ = last_error_number();
                 return outcome::error;
@@ -46,8 +46,8 @@ dos_line_reader::outcome dos_line_reader::read_chunk(std::string_view& chunk) {
             start_ = 0;
             end_ = static_cast<std::size_t>(n);
         }
-        char* const from = buffer_.get() + start_;
-        char* const to = buffer_.get() + end_;
+        char* const from = buffer_.data() + start_;
+        char* const to = buffer_.data() + end_;
         char* const line_feed = find(from, to, '\n');
         char* stop = line_feed != nullptr ? line_feed : to;
         char* const end_of_data = find(from, stop, ctrl_z);
@@ -62,7 +62,7 @@ dos_line_reader::outcome dos_line_reader::read_chunk(std::string_view& chunk) {
             at_end_ = true;
             start_ = end_ = 0;
         } else if (ended) {
-            start_ = static_cast<std::size_t>(line_feed + 1 - buffer_.get());
+            start_ = static_cast<std::size_t>(line_feed + 1 - buffer_.data());
             return outcome::line_ended;
         } else {
             start_ = end_;

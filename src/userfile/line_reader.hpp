@@ -1,9 +1,8 @@
 #pragma once
-#include "userfile/file_buffer_size.hpp"
+#include "userfile/file_buffer.hpp"
 #include "userfile/file_system.hpp"
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
 
 namespace quendix {
@@ -21,11 +20,10 @@ class dos_line_reader {
         error,
     };
 
-    // Big enough that a long line costs few system calls. On the heap: its
-    // pages are touched only as far as the data reaches.
+    // Big enough that a long line costs few system calls.
     static constexpr std::size_t buffer_size = file_buffer_size;
 
-    explicit dos_line_reader(file_handle file) : file_(file), buffer_(new char[buffer_size]) {}
+    explicit dos_line_reader(file_handle file) : file_(file) {}
 
     // Points `chunk` at the next characters of the current line, up to and
     // including its line feed, or as far as the data read so far reaches;
@@ -38,7 +36,7 @@ class dos_line_reader {
 
   private:
     file_handle file_;
-    std::unique_ptr<char[]> buffer_;
+    file_buffer buffer_;
     std::size_t start_ = 0;
     std::size_t end_ = 0;
     bool at_end_ = false;
