@@ -6,7 +6,8 @@
 //       prints: the median wall time of each command in µs, one line each
 //       ("pty" first: the command's output goes to an 80 x 25 pseudo-terminal)
 //   harness peak RUNS FIXTURE DIR -- COMMAND...
-//       prints: the median peak resident memory in KiB (VmHWM at the exit)
+//       prints: the median peak resident memory in KiB (VmHWM at the exit),
+//       the command's file first taken out of the page cache
 //   harness pty COLUMNS ROWS FIXTURE DIR -- COMMAND...
 //       prints: bytes read from the master until the slave side closed
 //   harness fsync RUNS FIXTURE DIR
@@ -249,12 +250,40 @@ long long peak_once(const std::string& fixture_bytes, std::vector<std::string>& 
     return peak;
 }
 
+// The command's file taken out of the page cache, as after a reboot. How a
+// file came into the cache moves what the kernel maps at each fault around
+// it: a binary just written by the linker is mapped otherwise than one read
+// back from the disk, by 40 KiB in a run here. Read back, every command is
+// measured alike, as a sysop's installed copy runs.
+void evict_from_page_cache(const std::string& command) {
+    std::string path = command;
+    if (command.find('/') == std::string::npos) {
+        const char* const search = std::getenv("PATH");
+        std::string dirs = search != nullptr ? search : "";
+        for (std::size_t from = 0; from <= dirs.size();) {
+            std::size_t to = dirs.find(':', from);
+            if (to == std::string::npos) to = dirs.size();
+            const std::string candidate = dirs.substr(from, to - from) + "/" + command;
+            if (access(candidate.c_str(), X_OK) == 0) {
+                path = candidate;
+                break;
+            }
+            from = to + 1;
+        }
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail("cannot open " + path);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+}
+
 int peak(const std::vector<std::string>& args) {
     if (args.size() < 5) throw std::runtime_error("usage: peak RUNS FIXTURE DIR -- COMMAND");
     const int runs = std::stoi(args[0]);
     const std::string fixture_bytes = read_whole(args[1]);
     auto commands = commands_after(args, 3);
     if (chdir(args[2].c_str()) != 0) fail("cannot enter " + args[2]);
+    evict_from_page_cache(commands[0][0]);
     std::vector<long long> peaks;
     for (int i = 0; i < runs; ++i) peaks.push_back(peak_once(fixture_bytes, commands[0]));
     std::printf("%lld\n", median(peaks));
