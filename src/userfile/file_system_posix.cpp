@@ -60,6 +60,10 @@ bool copy_access_list(int from, int to, bool& from_has_list) {
     // A file system without access lists has none to copy, nor inherited.
     if (errno == ENOTSUP) return true;
     if (errno != ENODATA) return false;
+    // Looked for first: taking away a list that is not there still writes
+    // the inode on some file systems (ext4 journals it).
+    if (fgetxattr(to, access_list, nullptr, 0) < 0 && (errno == ENODATA || errno == ENOTSUP))
+        return true;
     return fremovexattr(to, access_list) == 0 || errno == ENODATA || errno == ENOTSUP;
 }
 
@@ -71,19 +75,30 @@ bool guard_like(int fd, int like_fd, const struct stat& like) {
     // The permission bits alone: a set-ID bit copied onto a file that root
     // creates for another owner would hand out root's rights.
     mode_t wanted = like.st_mode & 0777;
+    // An owner that is right already is not given again: the change, even
+    // to the same owner, writes the inode (ext4 journals it).
     struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    bool owner_given = false;
     if (geteuid() == 0) {
-        if (fchown(fd, like.st_uid, like.st_gid) != 0) {
-            const int error = errno;
-            if (fstat(fd, &st) != 0 || st.st_uid != like.st_uid || st.st_gid != like.st_gid) {
-                errno = error;
-                return false;
+        if (st.st_uid != like.st_uid || st.st_gid != like.st_gid) {
+            owner_given = true;
+            if (fchown(fd, like.st_uid, like.st_gid) != 0) {
+                const int error = errno;
+                if (fstat(fd, &st) != 0 || st.st_uid != like.st_uid || st.st_gid != like.st_gid) {
+                    errno = error;
+                    return false;
+                }
             }
         }
-    } else if (fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0) {
+    } else if (st.st_gid != like.st_gid) {
         // The group that others share the user file through (the board's
         // account beside the sysop's) is kept where we are one of its
         // members; else the file has our own, as any file we make.
+        owner_given = true;
+        if (fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0) {
+            // Not one of ours: the group's bits go below.
+        }
     }
     // Before the bits: they would widen the mask of an inherited list.
     bool has_list = false;
@@ -91,7 +106,7 @@ bool guard_like(int fd, int like_fd, const struct stat& like) {
     // Left in a group that is not the user file's (one we are no member
     // of), the file gives that group no more than anybody else. An access
     // list keeps its own entries: its mask is the group's bits.
-    if (fstat(fd, &st) != 0) return false;
+    if (owner_given && fstat(fd, &st) != 0) return false;
     if (st.st_gid != like.st_gid && !has_list)
         wanted = (wanted & ~mode_t{070}) | (wanted & 07) << 3;
     if (fchmod(fd, wanted) != 0) {
@@ -391,7 +406,7 @@ namespace {
 // own open file for a name another machine has put another file under. A
 // FUSE mount of a disk's format (a FAT image, say) is read through those
 // pages like any local disk: its daemon may not have what we wrote yet.
-bool pages_may_be_stale() {
+bool pages_may_be_stale_here() {
     struct stat here {};
     if (stat(".", &here) != 0) return false;
     const std::string device =
@@ -419,6 +434,12 @@ bool pages_may_be_stale() {
         break;
     }
     std::fclose(mounts);
+    return stale;
+}
+
+// Asked once: the current directory stays the same for the whole run.
+bool pages_may_be_stale() {
+    static const bool stale = pages_may_be_stale_here();
     return stale;
 }
 

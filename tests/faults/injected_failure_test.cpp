@@ -200,15 +200,6 @@ const injected_case injected_cases[] = {
      old_text,
      absent,
      old_backup},
-    // Run as root over root's own file: the owner is already right.
-    {"ChownRefusedOwnerAlreadyRight",
-     watch_new,
-     {error(calls::change_owner, "EPERM")},
-     "All Done!",
-     "",
-     new_text,
-     absent,
-     old_text},
     // The leftover is still there when the new file is made (as if it had
     // come back under its name): the run stops instead of writing into it.
     // A file system without permission bits (FAT) refuses them, for the new
@@ -385,6 +376,21 @@ const injected_case injected_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Strace, InjectedFailure, ::testing::ValuesIn(injected_cases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Over a file whose owner and group the new file has already (root's own
+// file as root, or one's own): the owner is not given again, which would
+// only write the new file's inode once more.
+TEST(TracedRun, OwnerAlreadyRightIsNotGivenAgain) {
+    QUENDIX_REQUIRE_STRACE();
+    scratch_dir dir;
+    const std::string old_text = sample_text();
+    dir.write("USERINFO.DAT", old_text);
+    const auto traced = run_injected(dir, {"V-SYSOP", "45"}, watch_new, {});
+    EXPECT_EQ(traced.result.status, 0) << traced.result.out << traced.result.err;
+    EXPECT_EQ(dir.read("USERINFO.DAT"), with_values(old_text, typical_values));
+    for (const std::string& name : calls::change_owner.names)
+        EXPECT_EQ(traced.trace.find(" " + name + "("), std::string::npos) << traced.trace;
+}
 
 // Root cannot give the new file the user's owner or group (as on a share
 // that maps root to nobody): installing it would lock the board's user, or
