@@ -4,7 +4,8 @@
 //
 //   harness timing RUNS FIXTURE DIR -- [pty] COMMAND... [-- [pty] COMMAND...]...
 //       prints: the median wall time of each command in µs, one line each
-//       ("pty" first: the command's output goes to an 80 x 25 pseudo-terminal)
+//       ("pty" first: the command's output goes to an 80 x 25 pseudo-terminal),
+//       each command's file first taken out of the page cache
 //   harness peak RUNS FIXTURE DIR -- COMMAND...
 //       prints: the median peak resident memory in KiB (VmHWM at the exit),
 //       the command's file first taken out of the page cache
@@ -182,6 +183,34 @@ long long run_once(const std::string& fixture_bytes, const std::string& dir,
     return micros(stop - start);
 }
 
+// The command's file taken out of the page cache, as after a reboot. How a
+// file came into the cache moves what the kernel maps at each fault around
+// it, and how long its start takes: a binary just written by the linker was
+// mapped 40 KiB smaller here than one read back from the disk, and started
+// up to 40 µs slower. Read back, every command is measured alike, as a
+// sysop's installed copy runs.
+void evict_from_page_cache(const std::string& command) {
+    std::string path = command;
+    if (command.find('/') == std::string::npos) {
+        const char* const search = std::getenv("PATH");
+        std::string dirs = search != nullptr ? search : "";
+        for (std::size_t from = 0; from <= dirs.size();) {
+            std::size_t to = dirs.find(':', from);
+            if (to == std::string::npos) to = dirs.size();
+            const std::string candidate = dirs.substr(from, to - from) + "/" + command;
+            if (access(candidate.c_str(), X_OK) == 0) {
+                path = candidate;
+                break;
+            }
+            from = to + 1;
+        }
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail("cannot open " + path);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+}
+
 int timing(const std::vector<std::string>& args) {
     if (args.size() < 5) throw std::runtime_error("usage: timing RUNS FIXTURE DIR -- A [-- B]...");
     const int runs = std::stoi(args[0]);
@@ -195,7 +224,10 @@ int timing(const std::vector<std::string>& args) {
         std::filesystem::create_directories(dirs.back());
     }
 
-    // Page cache and the directories' first entries settle before counting.
+    // Every command read back from the disk, then the page cache and the
+    // directories' first entries settle before counting.
+    for (const std::vector<std::string>& command : commands)
+        evict_from_page_cache(command[0] == "pty" ? command[1] : command[0]);
     for (int i = 0; i < 3; ++i)
         for (std::size_t c = 0; c < n; ++c) run_once(fixture_bytes, dirs[c], commands[c]);
 
@@ -248,33 +280,6 @@ long long peak_once(const std::string& fixture_bytes, std::vector<std::string>& 
     check_status(status, command[0]);
     if (peak < 0) throw std::runtime_error("no VmHWM for " + command[0]);
     return peak;
-}
-
-// The command's file taken out of the page cache, as after a reboot. How a
-// file came into the cache moves what the kernel maps at each fault around
-// it: a binary just written by the linker is mapped otherwise than one read
-// back from the disk, by 40 KiB in a run here. Read back, every command is
-// measured alike, as a sysop's installed copy runs.
-void evict_from_page_cache(const std::string& command) {
-    std::string path = command;
-    if (command.find('/') == std::string::npos) {
-        const char* const search = std::getenv("PATH");
-        std::string dirs = search != nullptr ? search : "";
-        for (std::size_t from = 0; from <= dirs.size();) {
-            std::size_t to = dirs.find(':', from);
-            if (to == std::string::npos) to = dirs.size();
-            const std::string candidate = dirs.substr(from, to - from) + "/" + command;
-            if (access(candidate.c_str(), X_OK) == 0) {
-                path = candidate;
-                break;
-            }
-            from = to + 1;
-        }
-    }
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail("cannot open " + path);
-    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-    close(fd);
 }
 
 int peak(const std::vector<std::string>& args) {
