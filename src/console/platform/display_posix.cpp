@@ -23,18 +23,6 @@
 
 namespace quendix {
 
-struct display::state {
-    // The terminal's bytes where standard output is a terminal that holds
-    // our screen, plain text otherwise.
-    std::unique_ptr<backend> output;
-    // The same back end where it draws on a terminal, else none.
-    terminal_backend* terminal = nullptr;
-    text_attr startup;
-    int rows = screen_rows;
-    // Standard error shows where standard output does.
-    bool report_among_output = false;
-};
-
 namespace {
 
 bool same_target(int a, int b) {
@@ -45,6 +33,29 @@ bool same_target(int a, int b) {
         return sa.st_rdev == sb.st_rdev;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+} // namespace
+
+struct display::state {
+    // The terminal's bytes where standard output is a terminal that holds
+    // our screen, plain text otherwise.
+    std::unique_ptr<backend> output;
+    // The same back end where it draws on a terminal, else none.
+    terminal_backend* terminal = nullptr;
+    text_attr startup;
+    int rows = screen_rows;
+    // Standard error shows where standard output does: looked at when a
+    // report is made, which a completed run never does.
+    bool report_among_output() {
+        if (!report_place_known) among_output = same_target(STDOUT_FILENO, STDERR_FILENO);
+        report_place_known = true;
+        return among_output;
+    }
+    bool report_place_known = false;
+    bool among_output = false;
+};
+
+namespace {
 
 // Emacs' shell and service managers say "dumb": no cursor movement, no colour.
 bool names_a_terminal(const char* term) {
@@ -171,7 +182,6 @@ display display::for_standard_output() {
         // the program starts in the terminal's own colours.
         s->startup = terminal_default_attr;
     }
-    s->report_among_output = same_target(STDOUT_FILENO, STDERR_FILENO);
     return display(std::move(s));
 }
 
@@ -185,7 +195,7 @@ int display::rows() const {
 
 void display::report_system_error(screen& model, int error_number) {
     std::string report = "Program Return: " + error_text(error_number);
-    if (!state_->report_among_output) {
+    if (!state_->report_among_output()) {
         report += '\n';
         const ending_after ending(state_->terminal, model);
         terminal_guard::write_burst(STDERR_FILENO, report, {ending.bytes(), ending.bytes()});
