@@ -27,14 +27,16 @@ std::optional<terminfo_entry> read_entry_file(const char* path) {
     std::optional<terminfo_entry> entry;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
         char start[start_size];
+        const auto size = std::min(static_cast<std::size_t>(st.st_size), largest_entry);
+        // As far as the file goes: no read is left to find its end.
+        const std::size_t wanted = std::min(size, sizeof start);
         std::size_t used = 0;
-        while (used < sizeof start) {
-            const ssize_t n = read(fd, start + used, sizeof start - used);
+        while (used < wanted) {
+            const ssize_t n = read(fd, start + used, wanted - used);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             used += static_cast<std::size_t>(n);
         }
-        const auto size = std::min(static_cast<std::size_t>(st.st_size), largest_entry);
         entry = read_terminfo_entry({start, std::min(used, size)}, size);
     }
     close(fd);
