@@ -5,11 +5,13 @@ namespace {
 
 constexpr int slots = 2;
 char set_aside[slots][file_buffer_size];
-bool taken[slots] = {};
+// Initialised, so that they lie among the program's data, whose pages are
+// written at every start anyway, and not on a page of their own.
+bool free_now[slots] = {true, true};
 
 int free_slot() {
     for (int slot = 0; slot < slots; ++slot)
-        if (!taken[slot]) return slot;
+        if (free_now[slot]) return slot;
     return -1;
 }
 
@@ -17,7 +19,7 @@ int free_slot() {
 
 file_buffer::file_buffer() : slot_(free_slot()) {
     if (slot_ >= 0) {
-        taken[slot_] = true;
+        free_now[slot_] = false;
         data_ = set_aside[slot_];
     } else {
         own_.reset(new char[file_buffer_size]);
@@ -26,7 +28,7 @@ file_buffer::file_buffer() : slot_(free_slot()) {
 }
 
 file_buffer::~file_buffer() {
-    if (slot_ >= 0) taken[slot_] = false;
+    if (slot_ >= 0) free_now[slot_] = true;
 }
 
 } // namespace quendix

@@ -308,24 +308,13 @@ bool guard_new_file(file_handle new_file, file_handle user_file) {
            guard_like(descriptor(new_file), descriptor(user_file), like);
 }
 
-bool digest_of(const char* name, std::uint64_t& digest) {
-    digest = 14695981039346656037ull;
-    // On this machine's own disks the inode and its data's change time tell
-    // it without reading a byte (a hole of a GiB, say).
-    if (here_is_local()) {
-        struct stat st {};
-        if (lstat(name, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-        const std::uint64_t seen[] = {static_cast<std::uint64_t>(st.st_dev),
-                                      static_cast<std::uint64_t>(st.st_ino),
-                                      static_cast<std::uint64_t>(st.st_size),
-                                      static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
-                                          static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
-        mix_in(digest, reinterpret_cast<const char*>(seen), sizeof seen);
-        return true;
-    }
+namespace {
+
+// Every byte of the file. Out of line: its buffer is on the stack only
+// where the bytes are read.
+[[gnu::noinline]] bool digest_of_bytes(const char* name, std::uint64_t& digest) {
     const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
-    digest = 14695981039346656037ull;
     std::uint64_t count = 0;
     char buffer[1 << 15];
     ssize_t n = 0;
@@ -336,6 +325,24 @@ bool digest_of(const char* name, std::uint64_t& digest) {
     ::close(fd);
     mix_in(digest, reinterpret_cast<const char*>(&count), sizeof count);
     return n == 0;
+}
+
+} // namespace
+
+bool digest_of(const char* name, std::uint64_t& digest) {
+    digest = 14695981039346656037ull;
+    // On this machine's own disks the inode and its data's change time tell
+    // it without reading a byte (a hole of a GiB, say).
+    if (!here_is_local()) return digest_of_bytes(name, digest);
+    struct stat st {};
+    if (lstat(name, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const std::uint64_t seen[] = {static_cast<std::uint64_t>(st.st_dev),
+                                  static_cast<std::uint64_t>(st.st_ino),
+                                  static_cast<std::uint64_t>(st.st_size),
+                                  static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000u +
+                                      static_cast<std::uint64_t>(st.st_mtim.tv_nsec)};
+    mix_in(digest, reinterpret_cast<const char*>(seen), sizeof seen);
+    return true;
 }
 
 leftover look_at_leftover(const char* name, file_sight& sight) {

@@ -20,8 +20,10 @@ std::string screen_as_text(const screen& model, const glyph_encoder& glyphs) {
     const int first = model.first_used_row();
     if (first == 0) return out;
     const int last = model.last_used_row();
-    // Every row at most 80 glyphs of three bytes and its line feed.
-    out.reserve(static_cast<std::size_t>(last - first + 1) * (screen_columns * 3 + 1));
+    // Room for rows of single bytes, which most glyphs are: a longer text
+    // grows once. Room for the longest would spread a short text over
+    // more pages of memory.
+    out.reserve(static_cast<std::size_t>(last - first + 1) * (screen_columns + 1));
     append_rows_as_text(out, model, first, last, glyphs);
     return out;
 }

@@ -18,18 +18,23 @@ constexpr std::size_t largest_entry = 32768;
 // any entry.
 constexpr std::size_t start_size = 4096;
 
+// A file's path, then the start of the file in its place: one buffer on the
+// stack instead of two.
+using path_then_start = char[PATH_MAX];
+static_assert(start_size <= sizeof(path_then_start));
+
 // The entry in the file where it is a regular file; a FIFO or a device
 // planted under the name neither blocks the run nor is read.
-std::optional<terminfo_entry> read_entry_file(const char* path) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+std::optional<terminfo_entry> read_entry_file(path_then_start& buffer) {
+    const int fd = open(buffer, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     std::optional<terminfo_entry> entry;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char start[start_size];
+        char* const start = buffer;
         const auto size = std::min(static_cast<std::size_t>(st.st_size), largest_entry);
         // As far as the file goes: no read is left to find its end.
-        const std::size_t wanted = std::min(size, sizeof start);
+        const std::size_t wanted = std::min(size, start_size);
         std::size_t used = 0;
         while (used < wanted) {
             const ssize_t n = read(fd, start + used, wanted - used);
@@ -46,17 +51,17 @@ std::optional<terminfo_entry> read_entry_file(const char* path) {
 // The entry under the name's first character in one place, as tic puts it.
 std::optional<terminfo_entry> entry_in(std::string_view place, std::string_view suffix,
                                        std::string_view term) {
-    char path[PATH_MAX];
-    if (place.empty() || place.size() + suffix.size() + term.size() + 4 > sizeof path)
+    path_then_start buffer;
+    if (place.empty() || place.size() + suffix.size() + term.size() + 4 > sizeof buffer)
         return std::nullopt;
-    char* at = path;
+    char* at = buffer;
     for (const std::string_view part :
          {place, suffix, std::string_view("/"), term.substr(0, 1), std::string_view("/"), term}) {
         std::memcpy(at, part.data(), part.size());
         at += part.size();
     }
     *at = '\0';
-    return read_entry_file(path);
+    return read_entry_file(buffer);
 }
 
 // The first valid entry of the name in the places terminfo searches, in its
