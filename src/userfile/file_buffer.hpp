@@ -12,7 +12,8 @@ inline constexpr std::size_t file_buffer_size = QUENDIX_FILE_BUFFER_SIZE;
 // A buffer of that size. A run needs two at a time, the user file's and the
 // new file's: those are set aside in the program, so that no run asks the
 // heap for them; a third at once comes from the heap. Either way its pages
-// are touched only as far as the data reaches.
+// are touched only as far as the data reaches. On DOS every one comes from
+// the heap: set aside, they would take the heap's room in the segment.
 class file_buffer {
   public:
     file_buffer();
