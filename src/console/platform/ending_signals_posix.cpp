@@ -36,11 +36,16 @@ void catch_all() {
     sigaddset(&ours.sa_mask, SIGTSTP);
     // No SA_RESTART: a write blocked on a terminal returns to be ended.
     ours.sa_flags = 0;
+    // Held while they are caught: one ignored at start that comes before it
+    // is ignored again waits, and the ignore then drops it.
+    sigset_t before;
+    sigprocmask(SIG_BLOCK, &ours.sa_mask, &before);
     for (const int signal : ending) {
         struct sigaction was {};
         if (sigaction(signal, &ours, &was) == 0 && was.sa_handler == SIG_IGN)
             sigaction(signal, &was, nullptr);
     }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void hand_to(void (*handler)(int)) {
