@@ -40,6 +40,8 @@ bool hard_links_refused(int error) {
 
 constexpr const char* access_list = "system.posix_acl_access";
 
+bool here_is_local();
+
 // The access list of `from` onto `to`, or none where `from` has none: a
 // default list on the directory hands its entries to every new file, and
 // the permission bits would only mask them. `from_has_list` tells which.
@@ -76,12 +78,16 @@ bool guard_like(int fd, int like_fd, const struct stat& like) {
     // creates for another owner would hand out root's rights.
     mode_t wanted = like.st_mode & 0777;
     // An owner that is right already is not given again: the change, even
-    // to the same owner, writes the inode (ext4 journals it).
+    // to the same owner, writes the inode (ext4 journals it). Only on this
+    // machine's own disks: a FUSE or network mount can show one owner for
+    // every file (bindfs --force-user, sshfs -o uid=) while the file under
+    // it is root's, which the board's account cannot open.
     struct stat st {};
     if (fstat(fd, &st) != 0) return false;
+    const bool shown_owner_is_real = here_is_local();
     bool owner_given = false;
     if (geteuid() == 0) {
-        if (st.st_uid != like.st_uid || st.st_gid != like.st_gid) {
+        if (!shown_owner_is_real || st.st_uid != like.st_uid || st.st_gid != like.st_gid) {
             owner_given = true;
             if (fchown(fd, like.st_uid, like.st_gid) != 0) {
                 const int error = errno;
@@ -91,7 +97,7 @@ bool guard_like(int fd, int like_fd, const struct stat& like) {
                 }
             }
         }
-    } else if (st.st_gid != like.st_gid) {
+    } else if (!shown_owner_is_real || st.st_gid != like.st_gid) {
         // The group that others share the user file through (the board's
         // account beside the sysop's) is kept where we are one of its
         // members; else the file has our own, as any file we make.
