@@ -207,6 +207,9 @@ void evict_from_page_cache(const std::string& command) {
     }
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail("cannot open " + path);
+    // On the disk first: the kernel keeps pages not yet written back, and
+    // the linker's are for half a minute.
+    fdatasync(fd);
     posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
     close(fd);
 }
