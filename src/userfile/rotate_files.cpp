@@ -73,8 +73,9 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
     auto touched_at = clock_type::now();
     for (int tries = 0;; ++tries) {
         touched_at = clock_type::now();
-        // Where a lock keeps the turn, no waiter goes by the file's changes.
-        if (!fs::turn_kept_while_running()) touched = fs::touch_file(new_file);
+        // Also where a lock keeps our turn: other machines may reach this
+        // disk through a share, and their runs go by the file's changes.
+        touched = fs::touch_file(new_file);
         if (!fs::holds_bytes_of(names.new_file, new_file, true))
             abort_on_changed_file(con, startup_attribute, names.new_file);
         if (clock_type::now() - touched_at < in_time || tries == 2) break;
