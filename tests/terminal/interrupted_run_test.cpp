@@ -410,6 +410,52 @@ TEST(TerminalWait, StoppedMeanwhileAndContinued) {
     EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
 }
 
+// Whether the process is stopped, as /proc tells it.
+bool is_stopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t after_name = text.rfind(')');
+    return after_name != std::string::npos && after_name + 2 < text.size() &&
+           text[after_name + 2] == 'T';
+}
+
+// Stopped by SIGSTOP, which it cannot catch, while another run holds the
+// directory; meanwhile the shell (here the test) changes a setting of the
+// terminal. Continued, the run ends with that setting kept: it puts back
+// only the echo it hid.
+TEST(TerminalWait, SettingsChangedWhileStoppedAreKept) {
+    QUENDIX_POSIX_ONLY("SIGSTOP and a terminal's settings are POSIX's");
+    scratch_dir dir;
+    dir.write("USERINFO.DAT", sample_text());
+    held_directory_lock other_run(dir);
+    ASSERT_TRUE(other_run.held());
+    pty_options options;
+    options.as_job = true;
+    pty_session session(dir.path(), quendix_with({"V-SYSOP", "45"}), options);
+    ASSERT_TRUE(session.read_until(
+        [&] { return shows_after(session.bytes(), 80, 25, waiting_line, 26); }, time_allowed));
+    ASSERT_EQ(kill(session.job(), SIGSTOP), 0);
+    const auto deadline = std::chrono::steady_clock::now() + time_allowed;
+    while (!is_stopped(session.job()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(is_stopped(session.job()));
+    const int device = open(session.device().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(device, 0);
+    termios changed{};
+    ASSERT_EQ(tcgetattr(device, &changed), 0);
+    const cc_t erase = changed.c_cc[VERASE] == 0x08 ? 0x7F : 0x08;
+    changed.c_cc[VERASE] = erase;
+    ASSERT_EQ(tcsetattr(device, TCSANOW, &changed), 0);
+    ASSERT_EQ(kill(session.job(), SIGCONT), 0);
+    other_run.release();
+    close(device);
+    const pty_run_result run = session.finish();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.settings_after.c_cc[VERASE], erase) << "the shell's change undone";
+    EXPECT_NE(run.settings_after.c_lflag & ECHO, 0u) << "the echo not put back";
+    EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
+}
+
 // The call of each line of a trace, in order ("" for a signal's line).
 std::vector<std::string> calls_in(const std::string& trace) {
     static const std::regex call(R"(^\d+\s+([a-z_][a-z0-9_]*)\()");

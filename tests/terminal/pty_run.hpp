@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <termios.h>
 #include <vector>
 
 namespace quendix::testing {
@@ -32,6 +33,8 @@ struct pty_run_result {
     bool timed_out = false;
     // The terminal's settings (modes and control characters) differ after the run.
     bool tty_settings_changed = false;
+    // The settings themselves after the run, as the terminal's side reads them.
+    termios settings_after{};
 };
 
 // Runs the built quendix in `dir` on a fresh pseudo-terminal of the given size

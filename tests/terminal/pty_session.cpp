@@ -205,7 +205,7 @@ void pty_session::read_available(int timeout_ms) {
                 // What is on the link still arrives.
                 pass_on_what_is_due(true);
                 // The master reads the settings of the pair after the slave side is gone.
-                termios after{};
+                termios& after = result_.settings_after;
                 result_.tty_settings_changed =
                     tcgetattr(master_, &after) != 0 || !same_settings(settings_before_, after);
             }

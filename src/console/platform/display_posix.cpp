@@ -19,6 +19,7 @@
 #include <string_view>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace quendix {
@@ -169,15 +170,17 @@ display::~display() = default;
 display display::for_standard_output() {
     settle_standard_streams();
     auto s = std::make_unique<state>();
-    // A pipe or a file gets UTF-8: a log is read later, elsewhere.
-    output_choice choice = isatty(STDOUT_FILENO)
-                               ? output_for_terminal()
-                               : output_choice{std::make_unique<plain_text_backend>()};
+    // A pipe or a file gets UTF-8: a log is read later, elsewhere. A
+    // terminal is what has settings (isatty asks the same).
+    termios settings{};
+    const bool on_terminal = tcgetattr(STDOUT_FILENO, &settings) == 0;
+    output_choice choice =
+        on_terminal ? output_for_terminal() : output_choice{std::make_unique<plain_text_backend>()};
     s->output = std::move(choice.output);
     s->terminal = choice.terminal;
     s->rows = choice.rows;
     if (s->terminal != nullptr) {
-        terminal_guard::take(STDOUT_FILENO);
+        terminal_guard::take(STDOUT_FILENO, settings);
         // A terminal cannot tell the colours of the cell under its cursor:
         // the program starts in the terminal's own colours.
         s->startup = terminal_default_attr;

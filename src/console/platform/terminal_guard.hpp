@@ -2,6 +2,7 @@
 // POSIX terminals only: the Windows console takes each call whole and echoes
 // nothing into our cells.
 #include <string_view>
+#include <termios.h>
 
 namespace quendix::terminal_guard {
 
@@ -12,7 +13,8 @@ namespace quendix::terminal_guard {
 // settings as found and the ending of the last burst sent), within a second
 // even while a write is blocked; Ctrl-Z stops it the same way, between
 // bursts, and `fg` takes the screen again.
-void take(int fd);
+// `settings`: the terminal's, just read.
+void take(int fd, const termios& settings);
 
 // What a run ended by a signal sends after a burst: `after_whole` where the
 // burst went out whole, `after_cut` where it was cut short. Each at most 64 bytes.

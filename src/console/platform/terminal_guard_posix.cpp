@@ -33,6 +33,11 @@ int terminal = -1;
 // The echo flags as found, where we turned them off.
 tcflag_t echo_found = 0;
 volatile std::sig_atomic_t echo_hidden = 0;
+// The settings as we set them, echo off. Until the run is stopped they stay
+// so, and the run keeps the terminal's foreground: the echo goes back
+// without asking the terminal again.
+termios settings_hidden{};
+volatile std::sig_atomic_t stopped_since_hidden = 0;
 volatile std::sig_atomic_t given_back = 0;
 // Two copies: the one in force is never written while a handler may read it.
 ending_bytes ending_of[2]{};
@@ -56,15 +61,21 @@ bool in_foreground() {
 // Keys typed while the screen is ours would be echoed into its cells; read
 // later, they are shown by whoever reads them. Lines are still taken as
 // lines, so that nothing typed changes its meaning or its order.
-void hide_echo() {
+// `found`: the settings just read, where the caller has them.
+void hide_echo(const termios* found = nullptr) {
     if (given_back != 0 || !in_foreground()) return;
     termios now{};
-    if (tcgetattr(terminal, &now) != 0) return;
+    if (found != nullptr)
+        now = *found;
+    else if (tcgetattr(terminal, &now) != 0)
+        return;
     const tcflag_t shown = now.c_lflag & static_cast<tcflag_t>(ECHO | ECHONL);
     // Hidden already, or by the user's own choice.
     if (shown == 0) return;
     echo_found = shown;
     now.c_lflag &= ~shown;
+    settings_hidden = now;
+    stopped_since_hidden = 0;
     // Marked first: a signal that comes as the settings change puts the
     // echo back; putting back what was never taken changes nothing.
     echo_hidden = 1;
@@ -77,6 +88,13 @@ void hide_echo() {
 // stop the run instead.
 void restore_echo() {
     if (echo_hidden == 0) return;
+    if (stopped_since_hidden == 0) {
+        termios back = settings_hidden;
+        back.c_lflag |= echo_found;
+        tcsetattr(terminal, TCSANOW, &back);
+        echo_hidden = 0;
+        return;
+    }
     sigset_t ttou;
     sigset_t before;
     sigemptyset(&ttou);
@@ -177,6 +195,7 @@ void stop_here() {
     sigaddset(&only, SIGTSTP);
     sigset_t before;
     sigprocmask(SIG_UNBLOCK, &only, &before);
+    stopped_since_hidden = 1;
     raise(SIGTSTP);
     // Continued.
     sigprocmask(SIG_SETMASK, &before, nullptr);
@@ -217,6 +236,7 @@ extern "C" void guard_on_stop(int) {
 // A stop that was not ours (SIGSTOP): the shell has had the terminal.
 extern "C" void guard_on_continue(int) {
     const int saved = errno;
+    stopped_since_hidden = 1;
     continued = 1;
     hide_echo();
     errno = saved;
@@ -245,7 +265,7 @@ void catch_signal(int signal, void (*handler)(int), int flags, const sigset_t& m
 
 } // namespace
 
-void take(int fd) {
+void take(int fd, const termios& settings) {
     terminal = fd;
     // One handler at a time: an ending is not stopped half way, nor a stop ended.
     sigset_t one_at_a_time;
@@ -256,7 +276,7 @@ void take(int fd) {
     catch_signal(SIGTSTP, guard_on_stop, SA_RESTART, one_at_a_time);
     catch_signal(SIGCONT, guard_on_continue, SA_RESTART, one_at_a_time);
     // Only now: an ending from here on puts the echo back.
-    hide_echo();
+    hide_echo(&settings);
 }
 
 bool write_burst(int fd, std::string_view bytes, endings ending) {
