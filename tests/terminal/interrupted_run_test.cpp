@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -380,21 +381,36 @@ TEST(TerminalWait, EndedMeanwhileGivesTheTerminalBack) {
     }
 }
 
+// The sample's directory held by another run, and the run on a terminal of
+// its own, as a job; `session` once it shows that it waits, else none.
+struct job_waiting {
+    scratch_dir dir;
+    held_directory_lock other_run{dir};
+    std::unique_ptr<pty_session> session;
+
+    job_waiting() {
+        dir.write("USERINFO.DAT", sample_text());
+        if (!other_run.held()) return;
+        pty_options options;
+        options.as_job = true;
+        session =
+            std::make_unique<pty_session>(dir.path(), quendix_with({"V-SYSOP", "45"}), options);
+        if (!session->read_until(
+                [&] { return shows_after(session->bytes(), 80, 25, waiting_line, 26); },
+                time_allowed))
+            session.reset();
+    }
+};
+
 // Ctrl-Z while another run holds the directory: while the run is stopped
 // the terminal has its settings as found, keys typed then echo as usual;
 // continued, the run hides them again, draws its screen anew once the lock
 // comes, and ends with the settings as found.
 TEST(TerminalWait, StoppedMeanwhileAndContinued) {
     QUENDIX_POSIX_ONLY("the test holds the directory's lock with flock");
-    scratch_dir dir;
-    dir.write("USERINFO.DAT", sample_text());
-    held_directory_lock other_run(dir);
-    ASSERT_TRUE(other_run.held());
-    pty_options options;
-    options.as_job = true;
-    pty_session session(dir.path(), quendix_with({"V-SYSOP", "45"}), options);
-    ASSERT_TRUE(session.read_until(
-        [&] { return shows_after(session.bytes(), 80, 25, waiting_line, 26); }, time_allowed));
+    job_waiting job;
+    ASSERT_TRUE(job.session);
+    pty_session& session = *job.session;
     EXPECT_FALSE(session.settings_as_before()) << "keys typed would echo onto the screen";
     session.type("\x1a");
     EXPECT_TRUE(session.read_until([&] { return session.settings_as_before(); }, time_allowed))
@@ -402,12 +418,12 @@ TEST(TerminalWait, StoppedMeanwhileAndContinued) {
     ASSERT_EQ(kill(session.job(), SIGCONT), 0);
     EXPECT_TRUE(session.read_until([&] { return !session.settings_as_before(); }, time_allowed))
         << "continued with keys echoed onto the screen";
-    other_run.release();
+    job.other_run.release();
     const pty_run_result run = session.finish();
     EXPECT_EQ(run.status, 0);
     EXPECT_FALSE(run.tty_settings_changed);
     EXPECT_TRUE(shows_after(run.bytes, 80, 25, typical_run_screen(), 22));
-    EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
+    EXPECT_EQ(job.dir.read("USERINFO.DAT"), typical_result());
 }
 
 // Whether the process is stopped, as /proc tells it.
@@ -425,15 +441,9 @@ bool is_stopped(pid_t pid) {
 // only the echo it hid.
 TEST(TerminalWait, SettingsChangedWhileStoppedAreKept) {
     QUENDIX_POSIX_ONLY("SIGSTOP and a terminal's settings are POSIX's");
-    scratch_dir dir;
-    dir.write("USERINFO.DAT", sample_text());
-    held_directory_lock other_run(dir);
-    ASSERT_TRUE(other_run.held());
-    pty_options options;
-    options.as_job = true;
-    pty_session session(dir.path(), quendix_with({"V-SYSOP", "45"}), options);
-    ASSERT_TRUE(session.read_until(
-        [&] { return shows_after(session.bytes(), 80, 25, waiting_line, 26); }, time_allowed));
+    job_waiting job;
+    ASSERT_TRUE(job.session);
+    pty_session& session = *job.session;
     ASSERT_EQ(kill(session.job(), SIGSTOP), 0);
     const auto deadline = std::chrono::steady_clock::now() + time_allowed;
     while (!is_stopped(session.job()) && std::chrono::steady_clock::now() < deadline)
@@ -447,13 +457,13 @@ TEST(TerminalWait, SettingsChangedWhileStoppedAreKept) {
     changed.c_cc[VERASE] = erase;
     ASSERT_EQ(tcsetattr(device, TCSANOW, &changed), 0);
     ASSERT_EQ(kill(session.job(), SIGCONT), 0);
-    other_run.release();
+    job.other_run.release();
     close(device);
     const pty_run_result run = session.finish();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.settings_after.c_cc[VERASE], erase) << "the shell's change undone";
     EXPECT_NE(run.settings_after.c_lflag & ECHO, 0u) << "the echo not put back";
-    EXPECT_EQ(dir.read("USERINFO.DAT"), typical_result());
+    EXPECT_EQ(job.dir.read("USERINFO.DAT"), typical_result());
 }
 
 // The call of each line of a trace, in order ("" for a signal's line).
