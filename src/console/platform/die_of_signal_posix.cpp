@@ -5,7 +5,7 @@
 
 namespace quendix {
 
-void die_of_signal(int signal) {
+void take_usual_effect(int signal, sigset_t& mask_before) {
     struct sigaction usual {};
     usual.sa_handler = SIG_DFL;
     sigemptyset(&usual.sa_mask);
@@ -13,8 +13,13 @@ void die_of_signal(int signal) {
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    sigprocmask(SIG_UNBLOCK, &only, &mask_before);
     raise(signal);
+}
+
+void die_of_signal(int signal) {
+    sigset_t before;
+    take_usual_effect(signal, before);
     _exit(128 + signal);
 }
 

@@ -186,17 +186,9 @@ extern "C" void guard_on_stop(int);
 // are stopped, and ours again once continued in the foreground.
 void stop_here() {
     restore_echo();
-    struct sigaction usual {};
-    usual.sa_handler = SIG_DFL;
-    sigemptyset(&usual.sa_mask);
-    sigaction(SIGTSTP, &usual, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, SIGTSTP);
-    sigset_t before;
-    sigprocmask(SIG_UNBLOCK, &only, &before);
     stopped_since_hidden = 1;
-    raise(SIGTSTP);
+    sigset_t before;
+    take_usual_effect(SIGTSTP, before);
     // Continued.
     sigprocmask(SIG_SETMASK, &before, nullptr);
     struct sigaction ours {};
