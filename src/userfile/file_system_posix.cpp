@@ -262,9 +262,13 @@ bool local_file_system(const char* path) {
 
 // The current directory's file system, asked once: the directory stays the
 // same for the whole run, and several checks of the install ask again.
+// Unknown (-1) until then. A plain variable with a value, not a static with
+// a guard: the guard's page of zeros costs two faults of its own.
+int local_here = -1;
+
 bool here_is_local() {
-    static const bool local = local_file_system(".");
-    return local;
+    if (local_here < 0) local_here = local_file_system(".") ? 1 : 0;
+    return local_here == 1;
 }
 
 // FNV-1a, 64 bits.
@@ -451,9 +455,12 @@ bool pages_may_be_stale_here() {
 }
 
 // Asked once: the current directory stays the same for the whole run.
+// Unknown (-1) until then, as local_here.
+int stale_here = -1;
+
 bool pages_may_be_stale() {
-    static const bool stale = pages_may_be_stale_here();
-    return stale;
+    if (stale_here < 0) stale_here = pages_may_be_stale_here() ? 1 : 0;
+    return stale_here == 1;
 }
 
 enum class compared { same, different, direct_refused };

@@ -3,6 +3,7 @@
 #include "console/ending.hpp"
 #include "console/platform/die_of_signal.hpp"
 #include "console/platform/ending_signals.hpp"
+#include "console/platform/terminal_settings.hpp"
 
 #include <algorithm>
 #include <atomic>
@@ -80,7 +81,7 @@ void hide_echo(const termios* found = nullptr) {
     // echo back; putting back what was never taken changes nothing.
     echo_hidden = 1;
     fence();
-    if (tcsetattr(terminal, TCSANOW, &now) != 0) echo_hidden = 0;
+    if (!terminal_settings::set_now(terminal, now)) echo_hidden = 0;
 }
 
 // Only what we changed goes back: the shell may have set the rest anew
@@ -91,7 +92,7 @@ void restore_echo() {
     if (stopped_since_hidden == 0) {
         termios back = settings_hidden;
         back.c_lflag |= echo_found;
-        tcsetattr(terminal, TCSANOW, &back);
+        terminal_settings::set_now(terminal, back);
         echo_hidden = 0;
         return;
     }
@@ -103,7 +104,7 @@ void restore_echo() {
     termios now{};
     if (tcgetattr(terminal, &now) == 0) {
         now.c_lflag |= echo_found;
-        tcsetattr(terminal, TCSANOW, &now);
+        terminal_settings::set_now(terminal, now);
     }
     // Only now: a handler that comes in between puts it back itself.
     echo_hidden = 0;
