@@ -27,6 +27,11 @@ class console {
     void move_cursor(int column, int row) { model_.move_cursor(column, row); }
     // The bytes are text, never a format: each one is a character of code page 437.
     void write_text(std::string_view bytes) { model_.write(bytes); }
+    // Characters of code page 437 from (column, row) on, each in its own
+    // colour on the current background; the cursor stays.
+    void paint_row(int column, int row, std::string_view chars, const std::uint16_t* colours) {
+        model_.paint_row(column, row, chars, colours);
+    }
 
     // Where every failure text starts: column 20 of the second row below
     // everything drawn so far; each further line of it, the system error

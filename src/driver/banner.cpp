@@ -2,45 +2,63 @@
 
 #include "driver/placed_text.hpp"
 
+#include <cstdint>
 #include <string_view>
 
 namespace quendix {
 namespace {
 
-// Code page 437 double-line frame, 40 characters a line and its line feed;
-// made by the compiler, so that nothing is built at start.
-struct frame_line {
-    char text[41];
-    constexpr frame_line(char left, char fill, char right) : text{} {
-        text[0] = left;
-        for (int i = 1; i <= 38; ++i) text[i] = fill;
-        text[39] = right;
-        text[40] = '\n';
+// The frame's place and size on the screen.
+constexpr int left = 20;
+constexpr int top = 5;
+constexpr int width = 40;
+constexpr int height = 6;
+
+// The frame and its fixed texts, cell by cell, made by the compiler: at the
+// start they are copied in, row by row, instead of written text by text.
+struct banner_cells {
+    char chars[height][width];
+    std::uint16_t colours[height][width];
+
+    // A text inside the frame, at its screen position.
+    constexpr void put(unsigned colour, int column, int row, std::string_view text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            chars[row - top][column - left + static_cast<int>(i)] = text[i];
+            colours[row - top][column - left + static_cast<int>(i)] =
+                static_cast<std::uint16_t>(colour);
+        }
     }
-    constexpr operator std::string_view() const { return {text, sizeof text}; }
 };
 
-constexpr frame_line frame_top('\xC9', '\xCD', '\xBB');
-constexpr frame_line frame_middle('\xBA', ' ', '\xBA');
-constexpr frame_line frame_bottom('\xC8', '\xCD', '\xBC');
+// Code page 437's double-line frame in light blue, then the texts.
+constexpr banner_cells drawn_banner() {
+    banner_cells b{};
+    for (int row = 0; row < height; ++row) {
+        const bool edge = row == 0 || row == height - 1;
+        for (int column = 0; column < width; ++column) {
+            b.chars[row][column] = edge ? '\xCD' : ' ';
+            b.colours[row][column] = light_blue;
+        }
+        if (!edge) b.chars[row][0] = b.chars[row][width - 1] = '\xBA';
+    }
+    b.chars[0][0] = '\xC9';
+    b.chars[0][width - 1] = '\xBB';
+    b.chars[height - 1][0] = '\xC8';
+    b.chars[height - 1][width - 1] = '\xBC';
+    b.put(yellow, 30, 6, "Quendix");
+    b.put(cyan, 34, 7, "version ");
+    b.put(white, 31, 8, "by the Quendix developers");
+    return b;
+}
+
+constexpr banner_cells banner = drawn_banner();
 
 } // namespace
 
 void draw_banner(console& con, std::string_view version_text) {
-    con.move_cursor(20, 5);
-    con.set_text_colour(light_blue);
-    con.write_text(frame_top);
-    for (int row = 6; row <= 9; ++row) {
-        con.move_cursor(20, row);
-        con.write_text(frame_middle);
-    }
-    con.move_cursor(20, 10);
-    con.write_text(frame_bottom);
-
-    write_at(con, yellow, 30, 6, "Quendix");
-    write_at(con, cyan, 34, 7, "version ");
-    con.write_text(version_text);
-    write_at(con, white, 31, 8, "by the Quendix developers");
+    for (int row = 0; row < height; ++row)
+        con.paint_row(left, top + row, {banner.chars[row], width}, banner.colours[row]);
+    write_at(con, cyan, 42, 7, version_text);
     write_at(con, light_green, 25, 9, "Quendix Home BBS  555-0142");
 }
 

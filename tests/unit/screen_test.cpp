@@ -68,6 +68,34 @@ TEST(Screen, TextWholeAsByteByByte) {
             }
 }
 
+// A painted row is what writing each character in its colour gives, on
+// whatever background is current, the terminal's own too; clipped at the
+// row's end, the cursor and the attribute left alone.
+TEST(Screen, PaintedRowAsWrittenColourByColour) {
+    const std::string chars = "\xC9\xCD ab  \xBA";
+    const std::vector<std::uint16_t> colours = {9, 9, 14, 14, 3, 15, 0x8C, 9};
+    for (const text_attr start :
+         {text_attr{}, terminal_default_attr, with_background(terminal_default_attr, blue)})
+        for (const int column : {1, 30, 76}) {
+            screen painted(start);
+            screen written(start);
+            painted.move_cursor(5, 9);
+            painted.paint_row(column, 4, chars, colours.data());
+            for (std::size_t i = 0; i < chars.size() && column + static_cast<int>(i) <= 80; ++i) {
+                written.set_attribute(with_colour(start, colours[i]));
+                written.move_cursor(column + static_cast<int>(i), 4);
+                written.write(chars.substr(i, 1));
+            }
+            SCOPED_TRACE(testing::Message() << "column " << column);
+            for (int c = 1; c <= screen_columns; ++c) EXPECT_EQ(painted.at(c, 4), written.at(c, 4));
+            EXPECT_EQ(painted.touched(4).first, written.touched(4).first);
+            EXPECT_EQ(painted.touched(4).last, written.touched(4).last);
+            EXPECT_EQ(painted.cursor_column(), 5);
+            EXPECT_EQ(painted.cursor_row(), 9);
+            EXPECT_EQ(painted.attribute(), start);
+        }
+}
+
 TEST(Screen, ScrollsAtRowTwentyFiveWithNewRowInCurrentAttribute) {
     screen s;
     s.move_cursor(1, 1);

@@ -65,6 +65,29 @@ void screen::move_cursor(int column, int row) {
     block_column_ = 0;
 }
 
+void screen::paint_row(int column, int row, std::string_view chars, const std::uint16_t* colours) {
+    if (column < 1 || column > screen_columns || row < 1 || row > rows_) return;
+    const std::size_t n =
+        std::min(chars.size(), static_cast<std::size_t>(screen_columns - column + 1));
+    if (n == 0) return;
+    const std::size_t i = index(column, row);
+    std::memcpy(chars_.data() + i, chars.data(), n);
+    // The current background and its mark; each colour brings the rest.
+    // Four cells to a word.
+    const std::uint16_t background = pack(with_colour(attr_, 0));
+    const std::uint64_t four = 0x0001000100010001u * background;
+    std::uint16_t* const to = attrs_.data() + i;
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, colours + k, sizeof word);
+        word = (word & (0x0001000100010001u * 0x8Fu)) | four;
+        std::memcpy(to + k, &word, sizeof word);
+    }
+    for (; k < n; ++k) to[k] = static_cast<std::uint16_t>(background | (colours[k] & 0x8Fu));
+    touch(row, column, column + static_cast<int>(n) - 1);
+}
+
 void screen::start_block_below(int column) {
     column = std::clamp(column, 1, screen_columns);
     int row = last_used_row() + 2;

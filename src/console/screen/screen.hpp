@@ -40,6 +40,11 @@ class screen {
     // Line feed keeps the column, carriage return goes to column 1, every
     // other byte fills a cell; wraps after column 80, scrolls at the last row.
     void write(std::string_view bytes);
+    // Fills cells of a row from the column on with the characters, each in
+    // its own colour (bits 0-3 and 7) on the current background, as writes
+    // of each would; the cursor and the attribute stay. Clipped at the
+    // row's end; a position outside the screen is ignored.
+    void paint_row(int column, int row, std::string_view chars, const std::uint16_t* colours);
     // Starts a block of text at the column, on the second row below the
     // lowest one holding a character: until the next move or clear, a line
     // feed or a wrap goes on at that column of the next row.
