@@ -74,6 +74,28 @@ char32_t shown_glyph(const glyph_encoder& glyphs, std::uint8_t byte) {
     return ::testing::AssertionSuccess();
 }
 
+// Every escape of a burst begins a sequence and ends it: a control
+// sequence (digits and separators, then its final letter) or a character
+// set's designation. A broken one shows as stray letters on a terminal.
+::testing::AssertionResult sequences_whole(std::string_view bytes) {
+    for (std::size_t i = bytes.find('\x1b'); i != std::string_view::npos;
+         i = bytes.find('\x1b', i + 1)) {
+        const std::string_view rest = bytes.substr(i + 1);
+        bool whole = false;
+        if (rest.size() >= 2 && rest[0] == '(') {
+            whole = rest[1] == '0' || rest[1] == 'B';
+        } else if (!rest.empty() && rest[0] == '[') {
+            const std::size_t end = rest.find_first_not_of("0123456789;", 1);
+            whole = end != std::string_view::npos && rest[end] >= '@' && rest[end] <= '~';
+        }
+        if (!whole)
+            return ::testing::AssertionFailure()
+                   << "a broken sequence at byte " << i << ": "
+                   << ::testing::PrintToString(std::string(rest.substr(0, 12)));
+    }
+    return ::testing::AssertionSuccess();
+}
+
 text_attr any_attr(std::mt19937& random) {
     text_attr a{static_cast<std::uint8_t>(random() & 0xFFu)};
     a.default_fg = random() % 8 == 0;
@@ -148,7 +170,9 @@ TEST(TerminalBackend, EveryBurstBringsTheTerminalUpToDate) {
                                           static_cast<int>(random() % rows + 1));
                         model.write(any_text(random));
                     }
-                    term.feed(backend.catch_up(model));
+                    const std::string burst = backend.catch_up(model);
+                    ASSERT_TRUE(sequences_whole(burst));
+                    term.feed(burst);
                     ASSERT_TRUE(shows_model(term, model, d.glyphs));
                 }
             }

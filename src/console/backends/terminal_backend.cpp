@@ -125,28 +125,46 @@ constexpr row_erases erases_of_rows;
 
 void terminal_backend::change_pen(piece& s, text_attr attr) {
     // Every colour is two digits: 30-37 or 90-97 and 40-47, 39 and 49 the
-    // terminal's own.
+    // terminal's own. Only what differs from the pen in force goes out; a
+    // blink that stops starts the pen afresh.
     s.room(16);
     char* p = s.end();
-    std::memcpy(p, "\x1b[0;", 4);
-    p += 4;
-    if (attr.default_fg) {
-        *p++ = '3';
-        *p++ = '9';
-    } else {
-        *p++ = attr.foreground() >= 8 ? '9' : '3';
-        *p++ = static_cast<char>('0' + ansi_of_dos[attr.foreground() & 7]);
-    }
-    *p++ = ';';
-    *p++ = '4';
-    *p++ = attr.default_bg ? '9' : static_cast<char>('0' + ansi_of_dos[attr.background()]);
-    if (attr.blink()) {
+    *p++ = '\x1b';
+    *p++ = '[';
+    const bool afresh = pen_.blink() && !attr.blink();
+    if (afresh) {
+        *p++ = '0';
         *p++ = ';';
-        *p++ = '5';
     }
-    *p++ = 'm';
-    s.end_at(p);
+    const bool foreground = afresh || attr.default_fg != pen_.default_fg ||
+                            (!attr.default_fg && attr.foreground() != pen_.foreground());
+    const bool background = afresh || attr.default_bg != pen_.default_bg ||
+                            (!attr.default_bg && attr.background() != pen_.background());
+    if (foreground) {
+        if (attr.default_fg) {
+            *p++ = '3';
+            *p++ = '9';
+        } else {
+            *p++ = attr.foreground() >= 8 ? '9' : '3';
+            *p++ = static_cast<char>('0' + ansi_of_dos[attr.foreground() & 7]);
+        }
+        *p++ = ';';
+    }
+    if (background) {
+        *p++ = '4';
+        *p++ = attr.default_bg ? '9' : static_cast<char>('0' + ansi_of_dos[attr.background()]);
+        *p++ = ';';
+    }
+    if (attr.blink() && !pen_.blink()) {
+        *p++ = '5';
+        *p++ = ';';
+    }
     pen_ = attr;
+    // Nothing that shows differs (the colour of a default, say): no sequence.
+    if (p == s.end() + 2) return;
+    // The last separator ends the sequence.
+    p[-1] = 'm';
+    s.end_at(p);
 }
 
 void terminal_backend::move_cursor(piece& s, int column, int row) {
