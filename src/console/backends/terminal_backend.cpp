@@ -91,32 +91,33 @@ constexpr std::size_t burst_capacity = 4096;
 // Gaps up to this many cells are filled with blanks instead of a cursor move.
 constexpr int short_gap = 5;
 
-// Each row's move to its first column and erase of its 80 cells, for rows 1
-// to 25 one after the other: made by the compiler, sent in one copy.
+// The erase of row 1's 80 cells from its first column, then for each
+// further row a line feed to its first column and the same erase: made by
+// the compiler, sent in one copy. The erase leaves the cursor at column 1,
+// where a line feed keeps it, with or without the terminal's own carriage
+// return; no region is set, and no feed leaves the last row.
 class row_erases {
   public:
     constexpr row_erases() {
         std::size_t at = 0;
+        for (const char c : std::string_view("\x1b[1;1H")) text_[at++] = c;
         for (int row = 1; row <= screen_rows; ++row) {
-            start_[row - 1] = at;
-            for (const char c : std::string_view("\x1b[")) text_[at++] = c;
-            if (row >= 10) text_[at++] = static_cast<char>('0' + row / 10);
-            text_[at++] = static_cast<char>('0' + row % 10);
-            for (const char c : std::string_view(";1H\x1b[80X")) text_[at++] = c;
+            if (row > 1) text_[at++] = '\n';
+            for (const char c : std::string_view("\x1b[80X")) text_[at++] = c;
+            end_[row - 1] = at;
         }
-        start_[screen_rows] = at;
     }
     // Those of rows 1 to `rows`; without the first move where the cursor is
     // at the first row's start already.
     std::string_view up_to(int rows, bool at_first_row) const {
         const std::size_t from = at_first_row ? std::string_view("\x1b[1;1H").size() : 0;
-        return {text_ + from, start_[static_cast<std::size_t>(rows)] - from};
+        return {text_ + from, end_[static_cast<std::size_t>(rows - 1)] - from};
     }
-    static constexpr std::size_t most = 12 * screen_rows;
+    static constexpr std::size_t most = 6 + 6 * screen_rows;
 
   private:
     char text_[most]{};
-    std::size_t start_[screen_rows + 1]{};
+    std::size_t end_[screen_rows]{};
 };
 
 constexpr row_erases erases_of_rows;
