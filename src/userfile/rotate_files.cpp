@@ -70,7 +70,7 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
     // patience again, so a rename done well within it is surely ours.
     const auto in_time = fs::unsure_patience - std::chrono::seconds(1);
     bool touched = false;
-    auto touched_at = clock_type::now();
+    clock_type::time_point touched_at;
     for (int tries = 0;; ++tries) {
         touched_at = clock_type::now();
         // Also where a lock keeps our turn: other machines may reach this
