@@ -216,6 +216,30 @@ TEST(TerminalBackend, UnchangedCellsAreNotSentAgain) {
 // Rows and columns of two digits and the rows of a tall terminal, each to
 // its own place: the earlier lines go up into the scrollback, our rows
 // begin at the top.
+// After a stop the shell has had the terminal: whatever it left there, a
+// scroll region too, the next burst draws every cell of the model again.
+TEST(TerminalBackend, AfterAStopEveryCellAgainWhateverRegionWasLeft) {
+    for (const char* region : {"", "\x1b[5;12r", "\x1b[1;20r", "\x1b[20;25r"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(region)));
+        screen model(terminal_default_attr);
+        terminal_backend backend(25);
+        vterm_screen term(80, 25);
+        model.set_attribute(with_background(model.attribute(), black));
+        model.clear();
+        model.set_attribute(with_colour(model.attribute(), yellow));
+        model.move_cursor(20, 6);
+        model.write("before the stop");
+        term.feed(backend.catch_up(model));
+        // Another program's screen, cleared in the terminal's own colours.
+        term.feed(std::string("\x1b[0m\x1b[2J\x1b[3;1Hthe shell's lines\r\n$ fg\r\n") + region);
+        backend.forget_shown();
+        model.move_cursor(20, 8);
+        model.write("after it");
+        term.feed(backend.catch_up(model));
+        EXPECT_TRUE(shows_model(term, model));
+    }
+}
+
 TEST(TerminalBackend, TallTerminalsGetTheirRowNumbers) {
     for (const int rows : {99, 100, 150, 1200}) {
         SCOPED_TRACE(std::to_string(rows) + " rows");

@@ -210,12 +210,14 @@ void terminal_backend::draw_changes(piece& out, const screen& model) {
     const bool first = !shown_.started() && !lost_;
     if (lost_) {
         // Whatever the terminal shows now is not ours: every cell again,
-        // from a pen and a cursor of our own.
-        out.room(4);
-        out.add("\x1b[0m");
+        // from a pen and a cursor of our own, and without the scroll region
+        // whatever ran meanwhile may have left, in which the rows' line
+        // feeds would scroll. Resetting the region homes the cursor.
+        out.room(7);
+        out.add("\x1b[0m\x1b[r");
         pen_ = terminal_default_attr;
-        column_ = 0;
-        row_ = 0;
+        column_ = 1;
+        row_ = 1;
         lost_ = false;
     }
     if (shown_.take_clear(model)) {
