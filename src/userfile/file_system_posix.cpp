@@ -42,6 +42,15 @@ constexpr const char* access_list = "system.posix_acl_access";
 
 bool here_is_local();
 
+// A finding about the current directory, made at the first ask: the
+// directory stays the same for the whole run. Kept in a plain variable
+// with a value, -1 until then, not a static with a guard: the guard's page
+// of zeros costs two faults of its own.
+bool found_once(int& finding, bool (*find)()) {
+    if (finding < 0) finding = find() ? 1 : 0;
+    return finding == 1;
+}
+
 // The access list of `from` onto `to`, or none where `from` has none: a
 // default list on the directory hands its entries to every new file, and
 // the permission bits would only mask them. `from_has_list` tells which.
@@ -260,15 +269,12 @@ bool local_file_system(const char* path) {
     }
 }
 
-// The current directory's file system, asked once: the directory stays the
-// same for the whole run, and several checks of the install ask again.
-// Unknown (-1) until then. A plain variable with a value, not a static with
-// a guard: the guard's page of zeros costs two faults of its own.
+// The current directory's file system, asked once: several checks of the
+// install ask again.
 int local_here = -1;
 
 bool here_is_local() {
-    if (local_here < 0) local_here = local_file_system(".") ? 1 : 0;
-    return local_here == 1;
+    return found_once(local_here, [] { return local_file_system("."); });
 }
 
 // FNV-1a, 64 bits.
@@ -454,13 +460,10 @@ bool pages_may_be_stale_here() {
     return stale;
 }
 
-// Asked once: the current directory stays the same for the whole run.
-// Unknown (-1) until then, as local_here.
 int stale_here = -1;
 
 bool pages_may_be_stale() {
-    if (stale_here < 0) stale_here = pages_may_be_stale_here() ? 1 : 0;
-    return stale_here == 1;
+    return found_once(stale_here, pages_may_be_stale_here);
 }
 
 enum class compared { same, different, direct_refused };
