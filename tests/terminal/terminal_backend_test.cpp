@@ -75,8 +75,8 @@ char32_t shown_glyph(const glyph_encoder& glyphs, std::uint8_t byte) {
 }
 
 // Every escape of a burst begins a sequence and ends it: a control
-// sequence (digits and separators, then its final letter) or a character
-// set's designation. A broken one shows as stray letters on a terminal.
+// sequence (digits and separators, then its final letter), an index or a
+// character set's designation. A broken one shows as stray letters on a terminal.
 ::testing::AssertionResult sequences_whole(std::string_view bytes) {
     for (std::size_t i = bytes.find('\x1b'); i != std::string_view::npos;
          i = bytes.find('\x1b', i + 1)) {
@@ -84,6 +84,8 @@ char32_t shown_glyph(const glyph_encoder& glyphs, std::uint8_t byte) {
         bool whole = false;
         if (rest.size() >= 2 && rest[0] == '(') {
             whole = rest[1] == '0' || rest[1] == 'B';
+        } else if (!rest.empty() && rest[0] == 'D') {
+            whole = true;
         } else if (!rest.empty() && rest[0] == '[') {
             const std::size_t end = rest.find_first_not_of("0123456789;", 1);
             whole = end != std::string_view::npos && rest[end] >= '@' && rest[end] <= '~';

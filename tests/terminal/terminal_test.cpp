@@ -712,13 +712,14 @@ std::string as_terminal_reads(const std::string& bytes, charset set) {
     return set == charset::utf8 ? bytes : as_latin1_terminal_reads(bytes);
 }
 
-// The escape sequences are all the program's own: moves, colours, erases,
-// the scroll region and the two character sets.
+// The escape sequences are all the program's own: moves, indexes, colours,
+// erases, the scroll region and the two character sets.
 ::testing::AssertionResult only_own_sequences(const std::string& bytes) {
     for (std::size_t at = bytes.find('\x1b'); at != std::string::npos;
          at = bytes.find('\x1b', at + 1)) {
         const std::string rest = bytes.substr(at, 12);
-        if (rest.starts_with("\x1b(0") || rest.starts_with("\x1b(B")) continue;
+        if (rest.starts_with("\x1b(0") || rest.starts_with("\x1b(B") || rest.starts_with("\x1bD"))
+            continue;
         std::size_t end = at + 2;
         while (end < bytes.size() &&
                ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';'))

@@ -92,17 +92,19 @@ constexpr std::size_t burst_capacity = 4096;
 constexpr int short_gap = 5;
 
 // The erase of row 1's 80 cells from its first column, then for each
-// further row a line feed to its first column and the same erase: made by
-// the compiler, sent in one copy. The erase leaves the cursor at column 1,
-// where a line feed keeps it, with or without the terminal's own carriage
-// return; no region is set, and no feed leaves the last row.
+// further row an index (ESC D) and the same erase: made by the compiler,
+// sent in one copy. The erase leaves the cursor at column 1, where the index
+// keeps it; no region is set, and no index leaves the last row.
 class row_erases {
   public:
     constexpr row_erases() {
         std::size_t at = 0;
         for (const char c : std::string_view("\x1b[1;1H")) text_[at++] = c;
         for (int row = 1; row <= screen_rows; ++row) {
-            if (row > 1) text_[at++] = '\n';
+            if (row > 1) {
+                text_[at++] = '\x1b';
+                text_[at++] = 'D';
+            }
             for (const char c : std::string_view("\x1b[80X")) text_[at++] = c;
             end_[row - 1] = at;
         }
@@ -113,7 +115,7 @@ class row_erases {
         const std::size_t from = at_first_row ? std::string_view("\x1b[1;1H").size() : 0;
         return {text_ + from, end_[static_cast<std::size_t>(rows - 1)] - from};
     }
-    static constexpr std::size_t most = 6 + 6 * screen_rows;
+    static constexpr std::size_t most = 6 + 7 * screen_rows;
 
   private:
     char text_[most]{};
@@ -121,6 +123,16 @@ class row_erases {
 };
 
 constexpr row_erases erases_of_rows;
+
+// An index (ESC D) for each row of the screen, in one piece.
+constexpr std::array<char, 2 * screen_rows> indexes_of_rows = [] {
+    std::array<char, 2 * screen_rows> text{};
+    for (std::size_t at = 0; at < text.size(); at += 2) {
+        text[at] = '\x1b';
+        text[at + 1] = 'D';
+    }
+    return text;
+}();
 
 } // namespace
 
@@ -183,15 +195,20 @@ void terminal_backend::move_cursor(piece& s, int column, int row) {
 }
 
 void terminal_backend::start(piece& out) {
-    // Line feeds at the bottom row, with no scroll region, move everything
-    // the terminal shows into its scrollback, as it would for any output.
+    // Indexes at the bottom row, with no scroll region, move everything the
+    // terminal shows into its scrollback, as line feeds would for any output.
     // No region is set afterwards either: a run stopped or killed between
     // two bursts must leave the whole terminal to the shell.
     out.room(32);
     out.add("\x1b[0m\x1b[r\x1b[");
     out.add_number(terminal_rows_);
     out.add(";1H");
-    out.add(static_cast<std::size_t>(terminal_rows_), '\n');
+    const std::string_view indexes(indexes_of_rows.data(), indexes_of_rows.size());
+    for (int left = terminal_rows_; left > 0; left -= screen_rows) {
+        const std::size_t n = 2 * static_cast<std::size_t>(std::min(left, screen_rows));
+        out.room(n);
+        out.add(indexes.substr(0, n));
+    }
     pen_ = terminal_default_attr;
     column_ = 1;
     row_ = terminal_rows_;
