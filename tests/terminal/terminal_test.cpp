@@ -718,7 +718,8 @@ std::string as_terminal_reads(const std::string& bytes, charset set) {
     for (std::size_t at = bytes.find('\x1b'); at != std::string::npos;
          at = bytes.find('\x1b', at + 1)) {
         const std::string rest = bytes.substr(at, 12);
-        if (rest.starts_with("\x1b(0") || rest.starts_with("\x1b(B") || rest.starts_with("\x1bD"))
+        // ESC D, an index.
+        if (rest.starts_with("\x1b(0") || rest.starts_with("\x1b(B") || rest.starts_with("\033D"))
             continue;
         std::size_t end = at + 2;
         while (end < bytes.size() &&
