@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,14 +19,16 @@ constexpr std::size_t largest_entry = 32768;
 // any entry.
 constexpr std::size_t start_size = 4096;
 
-// A file's path, then the start of the file in its place: one buffer on the
-// stack instead of two.
-using path_then_start = char[PATH_MAX];
-static_assert(start_size <= sizeof(path_then_start));
+// A file's path, then the start of the file in its place: one buffer
+// instead of two. From the heap, not the stack: the stack's page below would
+// be one more fault at every run, while the heap gives the same bytes to the
+// first burst once the lookup is over.
+constexpr std::size_t buffer_size = PATH_MAX;
+static_assert(start_size <= buffer_size);
 
 // The entry in the file where it is a regular file; a FIFO or a device
 // planted under the name neither blocks the run nor is read.
-std::optional<terminfo_entry> read_entry_file(path_then_start& buffer) {
+std::optional<terminfo_entry> read_entry_file(char* buffer) {
     const int fd = open(buffer, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat st {};
@@ -49,10 +52,9 @@ std::optional<terminfo_entry> read_entry_file(path_then_start& buffer) {
 }
 
 // The entry under the name's first character in one place, as tic puts it.
-std::optional<terminfo_entry> entry_in(std::string_view place, std::string_view suffix,
-                                       std::string_view term) {
-    path_then_start buffer;
-    if (place.empty() || place.size() + suffix.size() + term.size() + 4 > sizeof buffer)
+std::optional<terminfo_entry> entry_in(char* buffer, std::string_view place,
+                                       std::string_view suffix, std::string_view term) {
+    if (place.empty() || place.size() + suffix.size() + term.size() + 4 > buffer_size)
         return std::nullopt;
     char* at = buffer;
     for (const std::string_view part :
@@ -70,14 +72,15 @@ std::optional<terminfo_entry> find_entry(std::string_view term, const terminal_e
     const auto variable = [](const char* value) {
         return std::string_view(value == nullptr ? "" : value);
     };
-    if (auto entry = entry_in(variable(env.terminfo), "", term)) return entry;
-    if (auto entry = entry_in(variable(env.home), "/.terminfo", term)) return entry;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
+    if (auto entry = entry_in(buffer.get(), variable(env.terminfo), "", term)) return entry;
+    if (auto entry = entry_in(buffer.get(), variable(env.home), "/.terminfo", term)) return entry;
     std::string_view lists[] = {variable(env.terminfo_dirs),
                                 "/etc/terminfo:/lib/terminfo:/usr/share/terminfo"};
     for (std::string_view list : lists) {
         while (!list.empty()) {
             const std::size_t colon = std::min(list.find(':'), list.size());
-            if (auto entry = entry_in(list.substr(0, colon), "", term)) return entry;
+            if (auto entry = entry_in(buffer.get(), list.substr(0, colon), "", term)) return entry;
             list.remove_prefix(std::min(colon + 1, list.size()));
         }
     }
