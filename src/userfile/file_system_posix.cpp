@@ -51,6 +51,49 @@ bool found_once(int& finding, bool (*find)()) {
     return finding == 1;
 }
 
+int as_root = -1;
+
+// The effective user never changes during the run.
+bool running_as_root() {
+    return found_once(as_root, [] { return geteuid() == 0; });
+}
+
+// The user file and the new file as the run last saw them through their own
+// descriptors, kept until the file is closed: an open file's device and inode
+// stay its own, so that a check of a name against it asks only for the name.
+struct seen_file {
+    int fd = -1;
+    struct stat st {};
+};
+seen_file seen_files[2];
+
+void remember(int fd, const struct stat& st) {
+    seen_file* slot = nullptr;
+    for (seen_file& f : seen_files)
+        if (f.fd == fd || (f.fd < 0 && slot == nullptr)) slot = &f;
+    // Only the two files are kept; a third would take the first's place.
+    if (slot == nullptr) slot = &seen_files[0];
+    slot->fd = fd;
+    slot->st = st;
+}
+
+void forget(int fd) {
+    for (seen_file& f : seen_files)
+        if (f.fd == fd) f.fd = -1;
+}
+
+// What the descriptor's file was last seen as; asked now where it was not.
+bool seen_as(int fd, struct stat& st) {
+    for (const seen_file& f : seen_files)
+        if (f.fd == fd) {
+            st = f.st;
+            return true;
+        }
+    if (fstat(fd, &st) != 0) return false;
+    remember(fd, st);
+    return true;
+}
+
 // The access list of `from` onto `to`, or none where `from` has none: a
 // default list on the directory hands its entries to every new file, and
 // the permission bits would only mask them. `from_has_list` tells which.
@@ -78,11 +121,11 @@ bool copy_access_list(int from, int to, bool& from_has_list) {
     return fremovexattr(to, access_list) == 0 || errno == ENODATA || errno == ENOTSUP;
 }
 
-// Gives a file of ours the owner (for root), access list and permission
-// bits of `like` before any data goes in. File systems without owners or
-// permissions refuse; that counts only where the file is left with another
-// owner, or wider open.
-bool guard_like(int fd, int like_fd, const struct stat& like) {
+// Gives a file of ours, `st` as just seen, the owner (for root), access list
+// and permission bits of `like` before any data goes in. File systems
+// without owners or permissions refuse; that counts only where the file is
+// left with another owner, or wider open.
+bool guard_like(int fd, struct stat st, int like_fd, const struct stat& like) {
     // The permission bits alone: a set-ID bit copied onto a file that root
     // creates for another owner would hand out root's rights.
     mode_t wanted = like.st_mode & 0777;
@@ -91,11 +134,9 @@ bool guard_like(int fd, int like_fd, const struct stat& like) {
     // machine's own disks: a FUSE or network mount can show one owner for
     // every file (bindfs --force-user, sshfs -o uid=) while the file under
     // it is root's, which the board's account cannot open.
-    struct stat st {};
-    if (fstat(fd, &st) != 0) return false;
     const bool shown_owner_is_real = here_is_local();
     bool owner_given = false;
-    if (geteuid() == 0) {
+    if (running_as_root()) {
         if (!shown_owner_is_real || st.st_uid != like.st_uid || st.st_gid != like.st_gid) {
             owner_given = true;
             if (fchown(fd, like.st_uid, like.st_gid) != 0) {
@@ -143,7 +184,8 @@ int create_guarded(const char* name, int like_fd) {
     if (fstat(like_fd, &like) != 0) return -1;
     const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) return -1;
-    if (!guard_like(fd, like_fd, like)) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !guard_like(fd, st, like_fd, like)) {
         const int error = errno;
         ::close(fd);
         unlink(name);
@@ -220,6 +262,7 @@ file_handle open_user_file(const char* name, const char* backup) {
     // install is the one second name that is taken.
     if (st.st_nlink > 1 && !(st.st_nlink == 2 && names_file(backup, st)))
         return give_up(fd, EMLINK);
+    remember(fd, st);
     return fd;
 }
 
@@ -320,8 +363,9 @@ claim claim_new_file(const char* name, file_handle& file) {
 
 bool guard_new_file(file_handle new_file, file_handle user_file) {
     struct stat like {};
-    return fstat(descriptor(user_file), &like) == 0 &&
-           guard_like(descriptor(new_file), descriptor(user_file), like);
+    struct stat st {};
+    return seen_as(descriptor(user_file), like) && seen_as(descriptor(new_file), st) &&
+           guard_like(descriptor(new_file), st, descriptor(user_file), like);
 }
 
 namespace {
@@ -502,7 +546,6 @@ compared compare_bytes(int ours_fd, const struct stat& ours, off_t up_to, int fd
 
 bool holds_bytes_of(const char* name, file_handle file, bool same_mode) {
     struct stat ours {};
-    if (fstat(descriptor(file), &ours) != 0) return false;
     // On this machine's own disks the name's inode is the file: ours, or not
     // ours. A path-based FUSE file system gives a name's next file the
     // inode number of the last one, so there only the bytes tell (the size
@@ -510,11 +553,15 @@ bool holds_bytes_of(const char* name, file_handle file, bool same_mode) {
     const bool trusted = here_is_local();
     if (trusted) {
         struct stat named {};
-        if (lstat(name, &named) != 0 || !S_ISREG(named.st_mode)) return false;
+        if (!seen_as(descriptor(file), ours) || lstat(name, &named) != 0 || !S_ISREG(named.st_mode))
+            return false;
         if (named.st_dev == ours.st_dev && named.st_ino == ours.st_ino) return true;
         // Our new file is never copied; a backup is, where there are no
-        // second names.
-        if (same_mode || named.st_size != ours.st_size) return false;
+        // second names. Its size as it is now.
+        if (same_mode || fstat(descriptor(file), &ours) != 0 || named.st_size != ours.st_size)
+            return false;
+    } else if (fstat(descriptor(file), &ours) != 0) {
+        return false;
     }
     // Of a file the run only reads, the bytes it read, and the size for the
     // rest: behind the user file's last line it read nothing (a hole of a
@@ -574,7 +621,8 @@ bool claim_room(file_handle file, std::size_t size, std::uint64_t& room) {
     std::uint64_t free = UINT64_MAX;
     // A file system that does not tell its space leaves it to the write.
     if (fstatvfs(descriptor(file), &vfs) == 0 && vfs.f_blocks != 0 && vfs.f_frsize != 0) {
-        const std::uint64_t spare = geteuid() == 0 && vfs.f_bfree > vfs.f_bavail ? spare_blocks : 0;
+        const std::uint64_t spare =
+            running_as_root() && vfs.f_bfree > vfs.f_bavail ? spare_blocks : 0;
         const std::uint64_t blocks = vfs.f_bavail > spare ? vfs.f_bavail - spare : 0;
         free = blocks < UINT64_MAX / vfs.f_frsize ? blocks * vfs.f_frsize : UINT64_MAX;
     }
@@ -593,11 +641,16 @@ bool force_to_disk(file_handle file) {
 }
 
 bool close_file(file_handle file) {
+    forget(descriptor(file));
     return ::close(descriptor(file)) == 0;
 }
 
 bool remove_file(const char* name) {
     return unlink(name) == 0;
+}
+
+bool remove_if_present(const char* name) {
+    return unlink(name) == 0 || errno == ENOENT || errno == ENOTDIR;
 }
 
 bool held_open(const char*) {
@@ -614,7 +667,7 @@ kept_as keep_as_backup(const char* user_file, file_handle opened, const char* ba
 
 bool is_name_of(file_handle opened, const char* name) {
     struct stat st {};
-    return fstat(descriptor(opened), &st) == 0 && names_file(name, st);
+    return seen_as(descriptor(opened), st) && names_file(name, st);
 }
 
 bool replace_file(file_handle, const char* from_name, const char* to) {
