@@ -99,6 +99,9 @@ bool force_to_disk(file_handle file);
 bool close_file(file_handle file);
 
 bool remove_file(const char* name);
+// Removes the file under the name, or finds nothing there: both are true.
+// A name whose presence cannot be told fails, as its removal would.
+bool remove_if_present(const char* name);
 
 // Whether another program holds the file open, which on Windows keeps it
 // from being replaced, whatever the holder shares; a POSIX system replaces

@@ -276,6 +276,12 @@ bool remove_file(const char* name) {
     return !call(on_name(0x4100, name)).carry;
 }
 
+bool remove_if_present(const char* name) {
+    if (refused_for(name, directory | read_only)) return false;
+    const dos::registers r = call(on_name(0x4100, name));
+    return !r.carry || r.ax == file_not_found || r.ax == path_not_found;
+}
+
 bool held_open(const char*) {
     // Only SHARE could tell, and it is not there to test: runs and other
     // programs are not guarded against each other on DOS (see the README).

@@ -416,6 +416,12 @@ bool remove_file(const char* name) {
     return DeleteFileW(wide_name(name));
 }
 
+bool remove_if_present(const char* name) {
+    if (DeleteFileW(wide_name(name))) return true;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
 bool held_open(const char* name) {
     // A file open elsewhere cannot be replaced, even by a holder that shares
     // deletion: so nothing is shared here, and any holder refuses the open.

@@ -24,7 +24,7 @@ void rotate_files(console& con, text_attr startup_attribute, const user_file_nam
     // between its backup link and the install leaves it) is kept already.
     bool moved_away = false;
     if (!fs::is_name_of(user_file, names.backup)) {
-        if (fs::entry_exists(names.backup) && !fs::remove_file(names.backup))
+        if (!fs::remove_if_present(names.backup))
             abort_on_file(con, startup_attribute, "Cannot delete ", names.backup,
                           last_error_number());
 
