@@ -209,12 +209,22 @@ TEST(TerminfoEntry, LookedUpWhereTerminfoLooks) {
     std::filesystem::create_directories(dir.path() / "list1/q");
     ASSERT_EQ(mkfifo((dir.path() / "list1/q/qe").c_str(), 0600), 0);
     dir.put("list2", "qe", no_bce);
+    // Names of 1,500 bytes: the numbers end far into the file.
+    dir.put("list2", "qf",
+            entry_bytes(legacy, "qf|" + std::string(1500, 'n'), flags_with({28}),
+                        numbers_with_colours(-1)));
+    // A place whose path is longer than most.
+    const std::filesystem::path deep = std::filesystem::path("list3") / std::string(250, 'd') /
+                                       std::string(250, 'd') / std::string(250, 'd') /
+                                       std::string(250, 'd') / std::string(250, 'd');
+    dir.put(deep, "qg", no_colours);
 
     environment env;
     env.set("TERMINFO", (dir.path() / "env").string());
     env.set("HOME", (dir.path() / "home").string());
-    env.set("TERMINFO_DIRS",
-            (dir.path() / "list1").string() + ":" + (dir.path() / "list2").string());
+    env.set("TERMINFO_DIRS", (dir.path() / "list1").string() + ":" +
+                                 (dir.path() / "list2").string() + ":" +
+                                 (dir.path() / deep).string());
     const struct {
         const char* term;
         bool colours;
@@ -225,6 +235,8 @@ TEST(TerminfoEntry, LookedUpWhereTerminfoLooks) {
         {"qc", false, true},     // a broken entry passed over
         {"qd", true, true},      // generic: by name
         {"qe", true, false},     // a FIFO passed over, not waited on
+        {"qf", false, true},     // long names
+        {"qg", false, true},     // a long path
         {"xterm", false, true},  // before the system's own
         {"screen", true, false}, // the system's own
         {"no-such-terminal", true, true},

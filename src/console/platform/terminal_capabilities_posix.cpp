@@ -20,42 +20,61 @@ constexpr std::size_t largest_entry = 32768;
 constexpr std::size_t start_size = 4096;
 
 // A file's path, then the start of the file in its place: one buffer
-// instead of two. From the heap, not the stack: the stack's page below would
-// be one more fault at every run, while the heap gives the same bytes to the
-// first burst once the lookup is over.
-constexpr std::size_t buffer_size = PATH_MAX;
-static_assert(start_size <= buffer_size);
+// instead of two, on the stack. A kilobyte holds the usual paths and the
+// header, names, flags and numbers of any entry that tic makes; the stack
+// goes no page deeper for it. A longer path, or an entry whose numbers end
+// past it, is read through the heap.
+constexpr std::size_t short_buffer = 1024;
 
-// The entry in the file where it is a regular file; a FIFO or a device
-// planted under the name neither blocks the run nor is read.
-std::optional<terminfo_entry> read_entry_file(char* buffer) {
+// Up to `size` bytes of the file from `offset` on; how many came.
+std::size_t read_up_to(int fd, char* buffer, std::size_t size, off_t offset) {
+    std::size_t used = 0;
+    while (used < size) {
+        const ssize_t n = pread(fd, buffer + used, size - used, offset + static_cast<off_t>(used));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    return used;
+}
+
+// The entry in the file named in `buffer` where it is a regular file; a FIFO
+// or a device planted under the name neither blocks the run nor is read.
+std::optional<terminfo_entry> read_entry_file(char* buffer, std::size_t room) {
     const int fd = open(buffer, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     std::optional<terminfo_entry> entry;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char* const start = buffer;
         const auto size = std::min(static_cast<std::size_t>(st.st_size), largest_entry);
         // As far as the file goes: no read is left to find its end.
         const std::size_t wanted = std::min(size, start_size);
-        std::size_t used = 0;
-        while (used < wanted) {
-            const ssize_t n = read(fd, start + used, wanted - used);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            used += static_cast<std::size_t>(n);
+        std::size_t used = read_up_to(fd, buffer, std::min(wanted, room), 0);
+        entry = read_terminfo_entry({buffer, std::min(used, size)}, size);
+        if (!entry && used == room && wanted > room) {
+            const auto start = std::make_unique_for_overwrite<char[]>(wanted);
+            used = read_up_to(fd, start.get(), wanted, 0);
+            entry = read_terminfo_entry({start.get(), std::min(used, size)}, size);
         }
-        entry = read_terminfo_entry({start, std::min(used, size)}, size);
     }
     close(fd);
     return entry;
 }
 
 // The entry under the name's first character in one place, as tic puts it.
-std::optional<terminfo_entry> entry_in(char* buffer, std::string_view place,
-                                       std::string_view suffix, std::string_view term) {
-    if (place.empty() || place.size() + suffix.size() + term.size() + 4 > buffer_size)
-        return std::nullopt;
+std::optional<terminfo_entry> entry_in(std::string_view place, std::string_view suffix,
+                                       std::string_view term) {
+    const std::size_t path_size = place.size() + suffix.size() + term.size() + 4;
+    if (place.empty() || path_size > PATH_MAX) return std::nullopt;
+    char on_stack[short_buffer];
+    std::unique_ptr<char[]> on_heap;
+    char* buffer = on_stack;
+    std::size_t room = sizeof on_stack;
+    if (path_size > room) {
+        room = std::max(path_size, start_size);
+        on_heap = std::make_unique_for_overwrite<char[]>(room);
+        buffer = on_heap.get();
+    }
     char* at = buffer;
     for (const std::string_view part :
          {place, suffix, std::string_view("/"), term.substr(0, 1), std::string_view("/"), term}) {
@@ -63,7 +82,7 @@ std::optional<terminfo_entry> entry_in(char* buffer, std::string_view place,
         at += part.size();
     }
     *at = '\0';
-    return read_entry_file(buffer);
+    return read_entry_file(buffer, room);
 }
 
 // The first valid entry of the name in the places terminfo searches, in its
@@ -72,15 +91,14 @@ std::optional<terminfo_entry> find_entry(std::string_view term, const terminal_e
     const auto variable = [](const char* value) {
         return std::string_view(value == nullptr ? "" : value);
     };
-    const auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
-    if (auto entry = entry_in(buffer.get(), variable(env.terminfo), "", term)) return entry;
-    if (auto entry = entry_in(buffer.get(), variable(env.home), "/.terminfo", term)) return entry;
+    if (auto entry = entry_in(variable(env.terminfo), "", term)) return entry;
+    if (auto entry = entry_in(variable(env.home), "/.terminfo", term)) return entry;
     std::string_view lists[] = {variable(env.terminfo_dirs),
                                 "/etc/terminfo:/lib/terminfo:/usr/share/terminfo"};
     for (std::string_view list : lists) {
         while (!list.empty()) {
             const std::size_t colon = std::min(list.find(':'), list.size());
-            if (auto entry = entry_in(buffer.get(), list.substr(0, colon), "", term)) return entry;
+            if (auto entry = entry_in(list.substr(0, colon), "", term)) return entry;
             list.remove_prefix(std::min(colon + 1, list.size()));
         }
     }
