@@ -23,7 +23,9 @@ void end_run(console& con, text_attr startup_attribute, int status) {
     run_ending_hook();
     con.set_text_attribute(startup_attribute);
     con.finish();
-    std::exit(status);
+    // Everything is out: nothing of the C library's own ending (its streams'
+    // flush, the hooks of static objects) is left for this program to need.
+    std::_Exit(status);
 }
 
 } // namespace quendix

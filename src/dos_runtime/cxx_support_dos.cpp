@@ -14,6 +14,10 @@ extern "C" {
     __builtin_unreachable();
 }
 
+[[noreturn]] void _Exit(int status) {
+    exit(status);
+}
+
 [[noreturn]] void abort() {
     static const char message[] = "QUENDIX: abnormal program termination\r\n";
     std::uint16_t ax = 0x4000;
