@@ -91,6 +91,10 @@ constexpr std::size_t burst_capacity = 4096;
 // Gaps up to this many cells are filled with blanks instead of a cursor move.
 constexpr int short_gap = 5;
 
+// Down a row, the column kept; at the bottom row the screen scrolls. Unlike a
+// line feed, the terminal's output settings never add to it.
+constexpr std::string_view index_down = "\033D";
+
 // The erase of row 1's 80 cells from its first column, then for each
 // further row an index (ESC D) and the same erase: made by the compiler,
 // sent in one copy. The erase leaves the cursor at column 1, where the index
@@ -101,10 +105,8 @@ class row_erases {
         std::size_t at = 0;
         for (const char c : std::string_view("\x1b[1;1H")) text_[at++] = c;
         for (int row = 1; row <= screen_rows; ++row) {
-            if (row > 1) {
-                text_[at++] = '\x1b';
-                text_[at++] = 'D';
-            }
+            if (row > 1)
+                for (const char c : index_down) text_[at++] = c;
             for (const char c : std::string_view("\x1b[80X")) text_[at++] = c;
             end_[row - 1] = at;
         }
@@ -125,12 +127,10 @@ class row_erases {
 constexpr row_erases erases_of_rows;
 
 // An index (ESC D) for each row of the screen, in one piece.
-constexpr std::array<char, 2 * screen_rows> indexes_of_rows = [] {
-    std::array<char, 2 * screen_rows> text{};
-    for (std::size_t at = 0; at < text.size(); at += 2) {
-        text[at] = '\x1b';
-        text[at + 1] = 'D';
-    }
+constexpr std::size_t indexes_size = index_down.size() * screen_rows;
+constexpr std::array<char, indexes_size> indexes_of_rows = [] {
+    std::array<char, indexes_size> text{};
+    for (std::size_t at = 0; at < text.size(); ++at) text[at] = index_down[at % index_down.size()];
     return text;
 }();
 
@@ -205,7 +205,8 @@ void terminal_backend::start(piece& out) {
     out.add(";1H");
     const std::string_view indexes(indexes_of_rows.data(), indexes_of_rows.size());
     for (int left = terminal_rows_; left > 0; left -= screen_rows) {
-        const std::size_t n = 2 * static_cast<std::size_t>(std::min(left, screen_rows));
+        const std::size_t n =
+            index_down.size() * static_cast<std::size_t>(std::min(left, screen_rows));
         out.room(n);
         out.add(indexes.substr(0, n));
     }
@@ -228,8 +229,8 @@ void terminal_backend::draw_changes(piece& out, const screen& model) {
     if (lost_) {
         // Whatever the terminal shows now is not ours: every cell again,
         // from a pen and a cursor of our own, and without the scroll region
-        // whatever ran meanwhile may have left, in which the rows' line
-        // feeds would scroll. Resetting the region homes the cursor.
+        // whatever ran meanwhile may have left, in which the rows' indexes
+        // would scroll. Resetting the region homes the cursor.
         out.room(7);
         out.add("\x1b[0m\x1b[r");
         pen_ = terminal_default_attr;
