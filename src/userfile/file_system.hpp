@@ -98,7 +98,6 @@ bool force_to_disk(file_handle file);
 // Closes the file; false where the close reports a failure (a late write error).
 bool close_file(file_handle file);
 
-bool remove_file(const char* name);
 // Removes the file under the name, or finds nothing there: both are true.
 // A name whose presence cannot be told fails, as its removal would.
 bool remove_if_present(const char* name);

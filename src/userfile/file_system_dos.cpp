@@ -46,6 +46,11 @@ bool refused_for(const char* name, std::uint16_t attributes) {
     return true;
 }
 
+bool remove_file(const char* name) {
+    if (refused_for(name, directory | read_only)) return false;
+    return !call(on_name(0x4100, name)).carry;
+}
+
 // The handles that duplicate() made, each beside the one it copies: DOS
 // shares one open file between them, and writes that file's directory
 // entry when the last of them closes. A file is deleted only once all of
@@ -269,11 +274,6 @@ bool close_file(file_handle file) {
     for (duplicate_pair& d : duplicates)
         if (d.copy == file) d = {};
     return close_handle(file);
-}
-
-bool remove_file(const char* name) {
-    if (refused_for(name, directory | read_only)) return false;
-    return !call(on_name(0x4100, name)).carry;
 }
 
 bool remove_if_present(const char* name) {

@@ -645,10 +645,6 @@ bool close_file(file_handle file) {
     return ::close(descriptor(file)) == 0;
 }
 
-bool remove_file(const char* name) {
-    return unlink(name) == 0;
-}
-
 bool remove_if_present(const char* name) {
     return unlink(name) == 0 || errno == ENOENT || errno == ENOTDIR;
 }

@@ -412,10 +412,6 @@ bool close_file(file_handle file) {
     return CloseHandle(native(file));
 }
 
-bool remove_file(const char* name) {
-    return DeleteFileW(wide_name(name));
-}
-
 bool remove_if_present(const char* name) {
     if (DeleteFileW(wide_name(name))) return true;
     const DWORD error = GetLastError();

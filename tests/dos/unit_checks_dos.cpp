@@ -82,7 +82,7 @@ void screen_model() {
 // A DOS file of the test holding the bytes, written through the program's
 // own calls.
 file_handle made(const char* name) {
-    fs::remove_file(name);
+    fs::remove_if_present(name);
     file_handle file = no_file;
     return fs::claim_new_file(name, file) == fs::claim::made ? file : no_file;
 }
@@ -121,7 +121,7 @@ void reading_rule(const char* name, const std::string& bytes,
         }
     }
     fs::close_file(in);
-    fs::remove_file("READ.TMP");
+    fs::remove_if_present("READ.TMP");
     check(same && count == lines.size() && line == unfinished,
           std::string("reading rule: ") + name);
 }
@@ -176,7 +176,7 @@ void text_writing() {
     check(written.size() == big.size() + 10 && written.starts_with("one\r\n") &&
               written.ends_with("\r\nend") && written.find_first_not_of('z', 5) == big.size() + 5,
           "CR LF and every byte in order");
-    fs::remove_file("WRITE.TMP");
+    fs::remove_if_present("WRITE.TMP");
 }
 
 void heap() {
