@@ -26,11 +26,11 @@ constexpr std::size_t start_size = 4096;
 // past it, is read through the heap.
 constexpr std::size_t short_buffer = 1024;
 
-// Up to `size` bytes of the file from `offset` on; how many came.
-std::size_t read_up_to(int fd, char* buffer, std::size_t size, off_t offset) {
+// Up to `size` bytes from the file's start; how many came.
+std::size_t read_up_to(int fd, char* buffer, std::size_t size) {
     std::size_t used = 0;
     while (used < size) {
-        const ssize_t n = pread(fd, buffer + used, size - used, offset + static_cast<off_t>(used));
+        const ssize_t n = pread(fd, buffer + used, size - used, static_cast<off_t>(used));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         used += static_cast<std::size_t>(n);
@@ -49,11 +49,11 @@ std::optional<terminfo_entry> read_entry_file(char* buffer, std::size_t room) {
         const auto size = std::min(static_cast<std::size_t>(st.st_size), largest_entry);
         // As far as the file goes: no read is left to find its end.
         const std::size_t wanted = std::min(size, start_size);
-        std::size_t used = read_up_to(fd, buffer, std::min(wanted, room), 0);
+        std::size_t used = read_up_to(fd, buffer, std::min(wanted, room));
         entry = read_terminfo_entry({buffer, std::min(used, size)}, size);
         if (!entry && used == room && wanted > room) {
             const auto start = std::make_unique_for_overwrite<char[]>(wanted);
-            used = read_up_to(fd, start.get(), wanted, 0);
+            used = read_up_to(fd, start.get(), wanted);
             entry = read_terminfo_entry({start.get(), std::min(used, size)}, size);
         }
     }
